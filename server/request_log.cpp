@@ -1,0 +1,52 @@
+#include "request_log.h"
+
+#include <algorithm>
+#include <ctime>
+
+namespace dravenka::server {
+
+namespace {
+
+constexpr std::size_t maxLoggedChars = 300;
+
+constexpr std::string_view hiddenMark = "[hidden]";
+
+// What the client sent, made safe to log: the secret blanked first (so cutting the
+// text short cannot leave a piece of it), then shortened and reduced to printable ASCII.
+std::string clientText(std::string_view text, std::string_view secret) {
+  std::string out(text);
+  if (!secret.empty()) {
+    for (auto at = out.find(secret); at != std::string::npos; at = out.find(secret, at + hiddenMark.size())) {
+      out.replace(at, secret.size(), hiddenMark);
+    }
+  }
+  const bool tooLong = out.size() > maxLoggedChars;
+  out.resize(std::min(out.size(), maxLoggedChars));
+  for (char& c : out) {
+    if (c < 0x21 || c > 0x7e) c = '?';
+  }
+  if (tooLong) out += "...";
+  return out;
+}
+
+std::string utcTimestamp(std::chrono::system_clock::time_point time) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+  std::tm parts{};
+  gmtime_r(&seconds, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  return text;
+}
+
+}  // namespace
+
+std::string formatLogLine(const LoggedRequest& request, std::string_view secret) {
+  std::string line = utcTimestamp(request.time);
+  line.append(" ").append(clientText(request.clientAddress, secret));
+  line.append(" ").append(clientText(request.method, secret));
+  line.append(" ").append(clientText(request.target, secret));
+  line.append(" ").append(std::to_string(request.status));
+  return line;
+}
+
+}  // namespace dravenka::server

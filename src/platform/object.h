@@ -1,0 +1,105 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "platform/types.h"
+
+namespace platform {
+
+class Canvas;
+class Runtime;
+class Object;
+struct Sprite;
+
+// Describes an object type: its name (as scripts and the game refer to it)
+// and the type it derives from, so "every instance of objInvParent" finds
+// every item kind.
+struct ObjectType {
+    const char* name;
+    const ObjectType* parent;
+    bool isA(const ObjectType& other) const {
+        for (const ObjectType* t = this; t; t = t->parent)
+            if (t == &other) return true;
+        return false;
+    }
+};
+
+enum class DialogStatus { Ok, Yes, No };
+const char* toString(DialogStatus status);
+
+// A scene object. Handlers have empty defaults; a type overrides those it
+// reacts to. Objects are created by Runtime::create and belong to the scene
+// that was current then, or to no scene when persistent.
+class Object {
+public:
+    static const ObjectType type;
+    virtual ~Object() = default;
+    virtual const ObjectType& objectType() const { return type; }
+    const char* typeName() const { return objectType().name; }
+    bool is(const ObjectType& t) const { return objectType().isA(t); }
+
+    virtual void onCreate() {}
+    virtual void onStep() {}
+    virtual void onTimer(int /*index*/) {}
+    virtual void onPress() {}
+    virtual void onRelease() {}
+    virtual void onLeave() {}
+    virtual void onPressAnywhere() {}
+    virtual void onBackPress() {}
+    virtual void onBackRelease() {}
+    virtual void onDraw(Canvas& canvas);
+    virtual void onItemUsed() {}
+    virtual void onDialogAnswer(Id /*dialog*/, DialogStatus /*status*/) {}
+    virtual void onHttpReply(Id /*request*/, int /*status*/, const std::string& /*body*/) {}
+
+    // Position of the sprite's origin.
+    double x = 0, y = 0;
+    int frame = 0;
+    bool visible = true;
+    int depth = 0;  // larger is drawn first, further back
+    double angle = 0;  // degrees, counter-clockwise, for drawing
+
+    void setSprite(const std::string& name);
+    const Sprite* sprite() const { return sprite_; }
+    // The touch area; by default the sprite's box. A mask keeps a touch area
+    // even when the object shows no picture.
+    void setMask(const std::string& name);
+    void clearSprite() { sprite_ = nullptr; }
+    Box bbox() const;
+    double distanceTo(const Object& other) const;
+
+    // Timers count steps; 0 or less means not running.
+    static constexpr int kTimerCount = 4;
+    void setTimer(int index, int steps) { timers_.at(index) = steps; }
+    int timer(int index) const { return timers_.at(index); }
+
+    void destroy();
+    bool alive() const { return alive_; }
+    bool persistent() const { return persistent_; }
+    long serial() const { return serial_; }
+
+    Runtime& runtime() const { return *runtime_; }
+
+protected:
+    // Persistent objects live outside every scene until destroyed.
+    void makePersistent() { persistent_ = true; }
+
+private:
+    friend class Runtime;
+    Runtime* runtime_ = nullptr;
+    const Sprite* sprite_ = nullptr;
+    const Sprite* mask_ = nullptr;
+    std::array<int, kTimerCount> timers_{};
+    bool alive_ = true;
+    bool persistent_ = false;
+    long serial_ = 0;
+};
+
+}  // namespace platform
+
+// Declares the object type of a class: DRV_OBJECT(objHoumles, GameObject).
+#define DRV_OBJECT(Name, Base)                                                 \
+public:                                                                        \
+    static inline const ::platform::ObjectType type{#Name, &Base::type};      \
+    const ::platform::ObjectType& objectType() const override { return type; }

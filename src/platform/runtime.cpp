@@ -1,0 +1,296 @@
+#include "platform/runtime.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+Runtime::Runtime(PlatformServices services, const std::string& phoneLanguage)
+    : services_(services), dialogs_(services.transcript, phoneLanguage, services.canvas) {}
+
+Runtime::~Runtime() = default;
+
+void Runtime::addScene(SceneDef def) {
+    std::string name = def.name;
+    scenes_[name] = std::move(def);
+}
+
+void Runtime::start(const std::string& firstScene) {
+    firstScene_ = firstScene;
+    enterScene(firstScene);
+}
+
+void Runtime::goTo(const std::string& scene) { pendingScene_ = scene; }
+
+const std::string& Runtime::currentScene() const {
+    static const std::string none;
+    return current_ ? current_->def->name : none;
+}
+
+void Runtime::restart() { pendingRestart_ = true; }
+
+void Runtime::quit() {
+    if (quitting_) return;
+    quitting_ = true;
+    services_.transcript.record("quit", "");
+}
+
+void Runtime::adopt(std::unique_ptr<Object> object, double x, double y) {
+    object->runtime_ = this;
+    object->serial_ = nextSerial_++;
+    object->x = x;
+    object->y = y;
+    Object& ref = *object;
+    if (ref.persistent() || !current_)
+        persistent_.push_back(std::move(object));
+    else
+        current_->objects.push_back(std::move(object));
+    ref.onCreate();
+}
+
+std::vector<Object*> Runtime::objects() const {
+    std::vector<Object*> out;
+    if (current_)
+        for (const auto& o : current_->objects)
+            if (o->alive()) out.push_back(o.get());
+    for (const auto& o : persistent_)
+        if (o->alive()) out.push_back(o.get());
+    std::sort(out.begin(), out.end(), [](Object* a, Object* b) { return a->serial() < b->serial(); });
+    return out;
+}
+
+std::vector<Object*> Runtime::instances(const ObjectType& type) const {
+    std::vector<Object*> out;
+    for (Object* o : objects())
+        if (o->is(type)) out.push_back(o);
+    return out;
+}
+
+Object* Runtime::find(const ObjectType& type) const {
+    for (Object* o : objects())
+        if (o->is(type)) return o;
+    return nullptr;
+}
+
+Object* Runtime::findVisibleByName(const std::string& name) const {
+    for (Object* o : objects()) {
+        if (!o->visible) continue;
+        for (const ObjectType* t = &o->objectType(); t; t = t->parent)
+            if (name == t->name) return o;
+    }
+    return nullptr;
+}
+
+void Runtime::setSpeed(int stepsPerSecond) {
+    if (stepsPerSecond == speed_) return;
+    speed_ = stepsPerSecond;
+    services_.transcript.record("speed", std::to_string(speed_));
+}
+
+int Runtime::secondsToSteps(double seconds) const {
+    return static_cast<int>(std::lround(seconds * speed_));
+}
+
+void Runtime::pressAt(Point p) { input_.push_back({InputKind::Press, p}); }
+void Runtime::moveTo(Point p) { input_.push_back({InputKind::Move, p}); }
+void Runtime::releasePointer() { input_.push_back({InputKind::Release, {}}); }
+void Runtime::backDown() { input_.push_back({InputKind::BackDown, {}}); }
+void Runtime::backUp() { input_.push_back({InputKind::BackUp, {}}); }
+
+void Runtime::enterScene(const std::string& name) {
+    auto def = scenes_.find(name);
+    if (def == scenes_.end()) return;
+    if (current_ && !current_->def->keepsState) transient_.reset();
+    current_ = nullptr;
+    captured_ = nullptr;
+    under_.clear();
+    services_.transcript.record("scene", name);
+    if (def->second.keepsState) {
+        auto& slot = kept_[name];
+        if (slot) {
+            current_ = slot.get();
+            return;
+        }
+        slot = std::make_unique<SceneInstance>();
+        current_ = slot.get();
+    } else {
+        transient_ = std::make_unique<SceneInstance>();
+        current_ = transient_.get();
+    }
+    current_->def = &def->second;
+    if (def->second.setup) def->second.setup(*this);
+}
+
+void Runtime::applyPendingChange() {
+    if (pendingRestart_) {
+        pendingRestart_ = false;
+        pendingScene_.clear();
+        services_.transcript.record("restart", "");
+        current_ = nullptr;
+        captured_ = nullptr;
+        under_.clear();
+        kept_.clear();
+        transient_.reset();
+        persistent_.clear();
+        setSpeed(30);
+        if (restartHook_) restartHook_();
+        enterScene(firstScene_);
+        return;
+    }
+    if (pendingScene_.empty()) return;
+    std::string next;
+    next.swap(pendingScene_);
+    enterScene(next);
+}
+
+std::vector<Object*> Runtime::visibleUnderPointer() const {
+    std::vector<Object*> out;
+    for (Object* o : objects())
+        if (o->visible && o->bbox().contains(pointer_)) out.push_back(o);
+    return out;
+}
+
+void Runtime::sendLeaves() {
+    std::vector<Object*> now = visibleUnderPointer();
+    std::vector<Object*> before;
+    before.swap(under_);
+    under_ = now;
+    for (Object* o : before)
+        if (o->alive() && std::find(now.begin(), now.end(), o) == now.end()) o->onLeave();
+}
+
+void Runtime::deliverToDialogs(const Input& input) {
+    if (input.kind == InputKind::Press) dialogs_.press(pointer_);
+    if (input.kind == InputKind::Release) dialogs_.release(pointer_);
+}
+
+void Runtime::processInput(const Input& input) {
+    if (input.kind == InputKind::Press || input.kind == InputKind::Move) pointer_ = input.at;
+    if (input.kind == InputKind::BackDown) return forEachLive([](Object& o) { o.onBackPress(); });
+    if (input.kind == InputKind::BackUp) return forEachLive([](Object& o) { o.onBackRelease(); });
+    if (!dialogs_.empty()) {
+        deliverToDialogs(input);
+        return;
+    }
+    switch (input.kind) {
+        case InputKind::Move:
+            sendLeaves();
+            break;
+        case InputKind::Press: {
+            sendLeaves();
+            for (Object* o : objects())
+                if (o->alive() && o->visible) o->onPressAnywhere();
+            for (Object* o : visibleUnderPointer())
+                if (o->alive()) o->onPress();
+            break;
+        }
+        case InputKind::Release: {
+            Object* captured = captured_;
+            captured_ = nullptr;
+            if (captured) {
+                if (captured->alive()) captured->onRelease();
+                break;
+            }
+            for (Object* o : visibleUnderPointer())
+                if (o->alive()) o->onRelease();
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void Runtime::deliverAnswersAndReplies() {
+    for (auto [id, status] : dialogs_.takeAnswers())
+        forEachLive([&](Object& o) { o.onDialogAnswer(id, status); });
+    for (const HttpReply& reply : services_.http.poll())
+        forEachLive([&](Object& o) { o.onHttpReply(reply.id, reply.status, reply.body); });
+}
+
+void Runtime::runTimers() {
+    forEachLive([](Object& o) {
+        for (int i = 0; i < Object::kTimerCount; ++i) {
+            if (o.timers_[i] <= 0) continue;
+            if (--o.timers_[i] == 0 && o.alive()) o.onTimer(i);
+        }
+    });
+}
+
+void Runtime::runSteps() {
+    forEachLive([](Object& o) { o.onStep(); });
+}
+
+void Runtime::smoke(double x, double y) {
+    if (!current_) return;
+    for (int i = 0; i < 3; ++i) current_->smoke.push_back({x + i * 2.0 - 2, y - i * 4.0, 3.0 + i, 1.0 + i * 0.15});
+}
+
+void Runtime::updateSmoke() {
+    if (!current_) return;
+    auto& puffs = current_->smoke;
+    double dt = 1.0 / speed_;
+    for (auto& p : puffs) {
+        p.y -= 30 * dt;
+        p.x += 6 * dt * std::sin(p.y / 9);
+        p.radius += 6 * dt;
+        p.life -= dt;
+    }
+    std::erase_if(puffs, [](const Particle& p) { return p.life <= 0; });
+}
+
+void Runtime::purgeDead() {
+    auto dead = [](const std::unique_ptr<Object>& o) { return !o->alive(); };
+    auto forget = [this](Object* o) {
+        if (captured_ == o) captured_ = nullptr;
+        std::erase(under_, o);
+    };
+    for (auto* list : {&persistent_, current_ ? &current_->objects : nullptr}) {
+        if (!list) continue;
+        for (auto& o : *list)
+            if (!o->alive()) forget(o.get());
+        std::erase_if(*list, dead);
+    }
+}
+
+void Runtime::step() {
+    if (quitting_) return;
+    ++steps_;
+    std::deque<Input> input;
+    input.swap(input_);
+    for (const Input& i : input) processInput(i);
+    services_.audio.advance(1.0 / speed_);
+    if (dialogs_.blockingShown() || quitting_) return;
+    deliverAnswersAndReplies();
+    runTimers();
+    runSteps();
+    updateSmoke();
+    purgeDead();
+    if (quitting_) return;
+    applyPendingChange();
+    purgeDead();
+}
+
+void Runtime::draw(Canvas& canvas) {
+    canvas.setColor(kBlack);
+    canvas.drawRect(0, 0, kScreenWidth, kScreenHeight, false);
+    if (current_ && !current_->def->background.empty()) {
+        canvas.setColor(kWhite);
+        canvas.drawSprite(sprite(current_->def->background), 0, 0, 0);
+    }
+    std::vector<Object*> order = objects();
+    std::stable_sort(order.begin(), order.end(), [](Object* a, Object* b) { return a->depth > b->depth; });
+    for (Object* o : order) {
+        if (!o->visible) continue;
+        canvas.setColor(kWhite);
+        o->onDraw(canvas);
+    }
+    if (current_) {
+        for (const auto& p : current_->smoke) {
+            canvas.setColor({200, 200, 200, static_cast<std::uint8_t>(std::clamp(p.life, 0.0, 1.0) * 150)});
+            canvas.drawCircle(p.x, p.y, p.radius);
+        }
+    }
+    dialogs_.draw(canvas);
+}
+
+}  // namespace platform

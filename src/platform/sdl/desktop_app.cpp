@@ -1,0 +1,170 @@
+#include "platform/sdl/desktop_app.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <cstdio>
+
+#include "platform/curl_http.h"
+#include "platform/ini_storage.h"
+#include "platform/phone_language.h"
+#include "platform/sdl/desktop_services.h"
+#include "platform/sdl/desktop_sharing.h"
+#include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_canvas.h"
+
+namespace platform {
+
+namespace {
+
+struct Window {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    ~Window() {
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+    }
+};
+
+// Real pixels per logical pixel of the letterboxed picture.
+double pixelScale(SDL_Renderer* renderer) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    return std::max(0.25, std::min(w / double(kScreenWidth), h / double(kScreenHeight)));
+}
+
+bool isBackKey(SDL_Keycode key) { return key == SDLK_ESCAPE || key == SDLK_BACKSPACE || key == SDLK_AC_BACK; }
+
+Point fingerPoint(SDL_Renderer* renderer, SDL_Window* window, float nx, float ny) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    float lx = 0, ly = 0;
+    SDL_RenderWindowToLogical(renderer, static_cast<int>(nx * w), static_cast<int>(ny * h), &lx, &ly);
+    return {lx, ly};
+}
+
+// Feeds one SDL event to the runtime; false when the window was closed.
+bool handleEvent(const SDL_Event& e, Runtime& runtime, Window& win) {
+    switch (e.type) {
+        case SDL_QUIT:
+            return false;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                runtime.pressAt({double(e.button.x), double(e.button.y)});
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+                runtime.moveTo({double(e.button.x), double(e.button.y)});
+                runtime.releasePointer();
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which != SDL_TOUCH_MOUSEID) runtime.moveTo({double(e.motion.x), double(e.motion.y)});
+            break;
+        case SDL_FINGERDOWN:
+            runtime.pressAt(fingerPoint(win.renderer, win.window, e.tfinger.x, e.tfinger.y));
+            break;
+        case SDL_FINGERMOTION:
+            runtime.moveTo(fingerPoint(win.renderer, win.window, e.tfinger.x, e.tfinger.y));
+            break;
+        case SDL_FINGERUP:
+            runtime.moveTo(fingerPoint(win.renderer, win.window, e.tfinger.x, e.tfinger.y));
+            runtime.releasePointer();
+            break;
+        case SDL_KEYDOWN:
+            if (e.key.repeat) break;
+            if (isBackKey(e.key.keysym.sym)) runtime.backDown();
+            if (e.key.keysym.sym == SDLK_F11) {
+                bool full = SDL_GetWindowFlags(win.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+                SDL_SetWindowFullscreen(win.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            }
+            break;
+        case SDL_KEYUP:
+            if (isBackKey(e.key.keysym.sym)) runtime.backUp();
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+void drawFrame(Runtime& runtime, SdlCanvas& canvas, DesktopHaptics& haptics, SDL_Renderer* renderer) {
+    canvas.setPixelScale(pixelScale(renderer));
+    double dx = 0, dy = 0;
+    haptics.shakeOffset(dx, dy);
+    canvas.setOffset(dx, dy);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    runtime.draw(canvas);
+    SDL_RenderPresent(renderer);
+}
+
+}  // namespace
+
+int runDesktop(const DesktopOptions& options, const GameInstaller& install, const std::string& firstScene) {
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_GAMECONTROLLER) != 0) {
+        std::fprintf(stderr, "dravenka: cannot open a window: %s\n", SDL_GetError());
+        return 1;
+    }
+    if (TTF_Init() != 0) {
+        std::fprintf(stderr, "dravenka: cannot start the font renderer: %s\n", TTF_GetError());
+        return 1;
+    }
+    int result = 0;
+    {
+        Window win;
+        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        win.window = SDL_CreateWindow("Dravenka 1", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
+                                      kScreenHeight, flags);
+        if (win.window) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_ACCELERATED);
+        if (win.window && !win.renderer) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
+        if (!win.renderer) {
+            std::fprintf(stderr, "dravenka: cannot open a window: %s\n", SDL_GetError());
+            return 1;
+        }
+        SDL_RenderSetLogicalSize(win.renderer, kScreenWidth, kScreenHeight);
+
+        NullTranscript transcript;
+        SpriteLibrary sprites(options.assetsDir / "svg");
+        SdlCanvas canvas(win.renderer, sprites, options.assetsDir / "fonts", options.fonts);
+        SdlAudio audio(options.assetsDir / "sounds");
+        for (const auto& s : options.sounds) audio.preload(s);
+        DesktopHaptics haptics;
+        CurlHttp http(transcript);
+        DesktopUrlOpener urls;
+        std::string language = desktopLanguage();
+        DesktopPhone phone(language, options.serverUrl, options.offline);
+        DesktopSharing sharing(urls);
+        std::filesystem::create_directories(options.dataDir);
+        IniStorage storage(options.dataDir / "data.dat", transcript);
+        Runtime runtime({audio, haptics, http, urls, phone, sharing, storage, transcript, canvas, sprites}, language);
+        auto game = install(runtime);
+        runtime.start(firstScene);
+
+        Uint64 frequency = SDL_GetPerformanceFrequency();
+        Uint64 next = SDL_GetPerformanceCounter();
+        bool running = true;
+        while (running && !runtime.quitting()) {
+            SDL_Event e;
+            while (SDL_PollEvent(&e))
+                if (!handleEvent(e, runtime, win)) running = false;
+            runtime.step();
+            drawFrame(runtime, canvas, haptics, win.renderer);
+            next += frequency / static_cast<Uint64>(runtime.speed());
+            Uint64 now = SDL_GetPerformanceCounter();
+            if (next > now) SDL_Delay(static_cast<Uint32>((next - now) * 1000 / frequency));
+            else if (now - next > frequency / 4) next = now;  // fell far behind: do not race to catch up
+        }
+        storage.flush();
+    }
+    TTF_Quit();
+    SDL_Quit();
+    return result;
+}
+
+}  // namespace platform

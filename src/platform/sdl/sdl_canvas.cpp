@@ -1,0 +1,209 @@
+#include "platform/sdl/sdl_canvas.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+constexpr size_t kTextCacheSize = 400;
+}
+
+SdlCanvas::SdlCanvas(SDL_Renderer* renderer, SpriteLibrary& sprites, std::filesystem::path fontsDir,
+                     const std::vector<FontSpec>& fonts)
+    : renderer_(renderer), sprites_(sprites), fontsDir_(std::move(fontsDir)) {
+    if (!TTF_WasInit()) TTF_Init();
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    for (const FontSpec& spec : fonts) {
+        FontPair pair{spec};
+        auto file = fontsDir_ / spec.file;
+        pair.metrics = TTF_OpenFont(file.c_str(), spec.size);
+        if (!pair.metrics) throw AssetError{"missing or unreadable font: " + file.string()};
+        fonts_[spec.name] = pair;
+    }
+    setPixelScale(1);
+}
+
+SdlCanvas::~SdlCanvas() {
+    clearCaches();
+    for (auto& [name, pair] : fonts_) {
+        TTF_CloseFont(pair.metrics);
+        if (pair.render) TTF_CloseFont(pair.render);
+    }
+}
+
+void SdlCanvas::clearCaches() {
+    for (auto& [key, texture] : frames_) SDL_DestroyTexture(texture);
+    frames_.clear();
+    for (auto& [key, entry] : texts_) SDL_DestroyTexture(entry.first.texture);
+    texts_.clear();
+    textOrder_.clear();
+}
+
+void SdlCanvas::setPixelScale(double scale) {
+    if (scale <= 0) scale = 1;
+    if (std::abs(scale - scale_) < 1e-6 && fonts_.begin() != fonts_.end() && fonts_.begin()->second.render) return;
+    scale_ = scale;
+    clearCaches();
+    for (auto& [name, pair] : fonts_) {
+        if (pair.render) TTF_CloseFont(pair.render);
+        auto file = fontsDir_ / pair.spec.file;
+        pair.render = TTF_OpenFont(file.c_str(), static_cast<int>(std::lround(pair.spec.size * scale_)));
+        if (!pair.render) throw AssetError{"missing or unreadable font: " + file.string()};
+    }
+}
+
+SdlCanvas::FontPair& SdlCanvas::fontPair(const std::string& name) {
+    auto it = fonts_.find(name);
+    if (it == fonts_.end()) throw AssetError{"unknown font: " + name};
+    return it->second;
+}
+
+SDL_Color SdlCanvas::sdlColor() const {
+    Color c = color();
+    return {c.r, c.g, c.b, c.a};
+}
+
+SDL_Texture* SdlCanvas::frameTexture(const Sprite& sprite, int frame) {
+    frame = std::clamp(frame, 0, static_cast<int>(sprite.frames.size()) - 1);
+    auto key = std::make_pair(sprite.name, frame);
+    if (auto it = frames_.find(key); it != frames_.end()) return it->second;
+    const auto& file = sprite.frames[static_cast<size_t>(frame)];
+    SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
+    if (!rw) throw AssetError{"missing picture: " + file.string()};
+    int w = static_cast<int>(std::ceil(sprite.width * scale_));
+    int h = static_cast<int>(std::ceil(sprite.height * scale_));
+    SDL_Surface* surface = IMG_LoadSizedSVG_RW(rw, w, h);
+    SDL_RWclose(rw);
+    if (!surface) throw AssetError{"unreadable picture: " + file.string()};
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    SDL_FreeSurface(surface);
+    if (!texture) throw AssetError{"cannot make a texture of " + file.string()};
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    frames_[key] = texture;
+    return texture;
+}
+
+void SdlCanvas::preload(const std::string& name) {
+    const Sprite& sprite = sprites_.get(name);
+    for (int f = 0; f < static_cast<int>(sprite.frames.size()); ++f) frameTexture(sprite, f);
+}
+
+void SdlCanvas::drawSprite(const Sprite& sprite, int frame, double x, double y, double angle, double alpha) {
+    SDL_Texture* texture = frameTexture(sprite, frame);
+    SDL_SetTextureAlphaMod(texture, static_cast<Uint8>(std::clamp(alpha, 0.0, 1.0) * 255));
+    SDL_FRect dest{static_cast<float>(x - sprite.originX + offsetX_), static_cast<float>(y - sprite.originY + offsetY_),
+                   static_cast<float>(sprite.width), static_cast<float>(sprite.height)};
+    SDL_FPoint centre{static_cast<float>(sprite.originX), static_cast<float>(sprite.originY)};
+    SDL_RenderCopyExF(renderer_, texture, nullptr, &dest, -angle, &centre, SDL_FLIP_NONE);
+}
+
+const SdlCanvas::TextTexture& SdlCanvas::textTexture(FontPair& font, const std::string& text) {
+    std::string key = font.spec.name + '\x1f' + text;
+    if (auto it = texts_.find(key); it != texts_.end()) {
+        textOrder_.splice(textOrder_.begin(), textOrder_, it->second.second);
+        return it->second.first;
+    }
+    if (texts_.size() >= kTextCacheSize) {
+        auto& oldest = texts_.at(textOrder_.back());
+        SDL_DestroyTexture(oldest.first.texture);
+        texts_.erase(textOrder_.back());
+        textOrder_.pop_back();
+    }
+    SDL_Surface* surface = TTF_RenderUTF8_Blended(font.render, text.c_str(), SDL_Color{255, 255, 255, 255});
+    TextTexture entry{nullptr, 0, 0};
+    if (surface) {
+        entry = {SDL_CreateTextureFromSurface(renderer_, surface), surface->w, surface->h};
+        SDL_FreeSurface(surface);
+    }
+    textOrder_.push_front(key);
+    return texts_.emplace(key, std::make_pair(entry, textOrder_.begin())).first->second.first;
+}
+
+void SdlCanvas::drawText(double x, double y, std::string_view text) {
+    if (text.empty()) return;
+    FontPair& font = fontPair(this->font());
+    const TextTexture& t = textTexture(font, std::string(text));
+    if (!t.texture) return;
+    double w = t.w / scale_, h = t.h / scale_;
+    double left = halign() == HAlign::Left ? x : halign() == HAlign::Center ? x - w / 2 : x - w;
+    double top = valign() == VAlign::Top ? y : valign() == VAlign::Middle ? y - h / 2 : y - h;
+    SDL_Color c = sdlColor();
+    SDL_SetTextureColorMod(t.texture, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(t.texture, c.a);
+    SDL_FRect dest{static_cast<float>(left + offsetX_), static_cast<float>(top + offsetY_), static_cast<float>(w),
+                   static_cast<float>(h)};
+    SDL_RenderCopyF(renderer_, t.texture, nullptr, &dest);
+}
+
+void SdlCanvas::drawTextWrapped(double x, double y, std::string_view text, double separation, double width) {
+    std::vector<std::string> lines = wrap(font(), text, width);
+    double total = lines.empty() ? 0 : (lines.size() - 1) * separation + lineHeight(font());
+    double top = valign() == VAlign::Top ? y : valign() == VAlign::Middle ? y - total / 2 : y - total;
+    VAlign saved = valign();
+    setAlign(halign(), VAlign::Top);
+    for (const auto& line : lines) {
+        drawText(x, top, line);
+        top += separation;
+    }
+    setAlign(halign(), saved);
+}
+
+void SdlCanvas::fillPolygon(const std::vector<SDL_FPoint>& points) {
+    if (points.size() < 3) return;
+    SDL_Color c = sdlColor();
+    std::vector<SDL_Vertex> vertices;
+    for (const auto& p : points)
+        vertices.push_back({{static_cast<float>(p.x + offsetX_), static_cast<float>(p.y + offsetY_)}, c, {0, 0}});
+    std::vector<int> indices;
+    for (int i = 1; i + 1 < static_cast<int>(points.size()); ++i) indices.insert(indices.end(), {0, i, i + 1});
+    SDL_RenderGeometry(renderer_, nullptr, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
+                       static_cast<int>(indices.size()));
+}
+
+void SdlCanvas::drawLine(double x1, double y1, double x2, double y2, double width) {
+    double dx = x2 - x1, dy = y2 - y1;
+    double length = std::hypot(dx, dy);
+    if (length == 0) return;
+    double nx = -dy / length * width / 2, ny = dx / length * width / 2;
+    auto p = [](double a, double b) { return SDL_FPoint{static_cast<float>(a), static_cast<float>(b)}; };
+    fillPolygon({p(x1 + nx, y1 + ny), p(x2 + nx, y2 + ny), p(x2 - nx, y2 - ny), p(x1 - nx, y1 - ny)});
+}
+
+void SdlCanvas::drawRect(double x1, double y1, double x2, double y2, bool outline) {
+    SDL_Color c = sdlColor();
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    if (!outline) {
+        SDL_FRect r{static_cast<float>(x1 + offsetX_), static_cast<float>(y1 + offsetY_), static_cast<float>(x2 - x1),
+                    static_cast<float>(y2 - y1)};
+        SDL_RenderFillRectF(renderer_, &r);
+        return;
+    }
+    constexpr double t = 2;
+    drawRect(x1, y1, x2, y1 + t, false);
+    drawRect(x1, y2 - t, x2, y2, false);
+    drawRect(x1, y1, x1 + t, y2, false);
+    drawRect(x2 - t, y1, x2, y2, false);
+}
+
+void SdlCanvas::drawCircle(double x, double y, double radius) {
+    std::vector<SDL_FPoint> points;
+    constexpr int kSegments = 20;
+    for (int i = 0; i < kSegments; ++i) {
+        double a = 2 * M_PI * i / kSegments;
+        points.push_back({static_cast<float>(x + radius * std::cos(a)), static_cast<float>(y + radius * std::sin(a))});
+    }
+    fillPolygon(points);
+}
+
+double SdlCanvas::textWidth(const std::string& font, std::string_view text) {
+    int w = 0, h = 0;
+    TTF_SizeUTF8(fontPair(font).metrics, std::string(text).c_str(), &w, &h);
+    return w;
+}
+
+double SdlCanvas::lineHeight(const std::string& font) { return TTF_FontLineSkip(fontPair(font).metrics); }
+
+}  // namespace platform

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <filesystem>
+#include <list>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/canvas.h"
+
+namespace platform {
+
+// Draws with an SDL renderer whose logical size is 960 x 540. Pictures and
+// text are rasterised at `pixelScale` (real pixels per logical pixel) so they
+// stay sharp in any window size. Used by the window and, on a software
+// renderer, by the headless platform.
+class SdlCanvas final : public Canvas {
+public:
+    SdlCanvas(SDL_Renderer* renderer, SpriteLibrary& sprites, std::filesystem::path fontsDir,
+              const std::vector<FontSpec>& fonts);
+    ~SdlCanvas() override;
+    SdlCanvas(const SdlCanvas&) = delete;
+    SdlCanvas& operator=(const SdlCanvas&) = delete;
+
+    void setPixelScale(double scale);
+    void setOffset(double dx, double dy) { offsetX_ = dx; offsetY_ = dy; }
+    // Rasterises every frame of a sprite now, so a missing file shows at once.
+    void preload(const std::string& sprite);
+
+    void drawSprite(const Sprite& sprite, int frame, double x, double y, double angle, double alpha) override;
+    void drawText(double x, double y, std::string_view text) override;
+    void drawTextWrapped(double x, double y, std::string_view text, double separation, double width) override;
+    void drawLine(double x1, double y1, double x2, double y2, double width) override;
+    void drawRect(double x1, double y1, double x2, double y2, bool outline) override;
+    void drawCircle(double x, double y, double radius) override;
+    double textWidth(const std::string& font, std::string_view text) override;
+    double lineHeight(const std::string& font) override;
+
+private:
+    struct FontPair {
+        FontSpec spec;
+        TTF_Font* metrics = nullptr;  // at logical size, for layout that must not depend on the window
+        TTF_Font* render = nullptr;   // at logical size times the pixel scale
+    };
+    struct TextTexture {
+        SDL_Texture* texture;
+        int w, h;
+    };
+
+    FontPair& fontPair(const std::string& name);
+    SDL_Texture* frameTexture(const Sprite& sprite, int frame);
+    const TextTexture& textTexture(FontPair& font, const std::string& text);
+    void fillPolygon(const std::vector<SDL_FPoint>& points);
+    void clearCaches();
+    SDL_Color sdlColor() const;
+
+    SDL_Renderer* renderer_;
+    SpriteLibrary& sprites_;
+    std::filesystem::path fontsDir_;
+    std::map<std::string, FontPair> fonts_;
+    double scale_ = 1;
+    double offsetX_ = 0, offsetY_ = 0;
+    std::map<std::pair<std::string, int>, SDL_Texture*> frames_;
+    // Recently drawn texts, so labels drawn every frame are rendered once.
+    std::list<std::string> textOrder_;
+    std::unordered_map<std::string, std::pair<TextTexture, std::list<std::string>::iterator>> texts_;
+};
+
+}  // namespace platform

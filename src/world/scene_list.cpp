@@ -1,0 +1,32 @@
+#include "world/scene_list.h"
+
+#include "inventory/inventory.h"
+#include "screens/menu_scene.h"
+#include "screens/start_scene.h"
+
+namespace world {
+
+void registerScenes(platform::Runtime& runtime) {
+    runtime.addScene(screens::startScene());
+    runtime.addScene(screens::menuScene());
+}
+
+std::vector<platform::FontSpec> gameFonts() {
+    return {
+        {"fntMenu", "DejaVuSans.ttf", 26},
+        {"fntIntro", "DejaVuSans-Bold.ttf", 22},
+        {"fntVerze", "DejaVuSans.ttf", 16},
+        {"fntI", "DejaVuSans-Bold.ttf", 30},
+        {"fntAchievementy", "DejaVuSans-Bold.ttf", 18},
+        {"fntMoney", "DejaVuSans-Bold.ttf", 15},
+        {platform::Dialogs::kFont, "DejaVuSans.ttf", 24},
+        {platform::Dialogs::kSmallFont, "DejaVuSans.ttf", 19},
+    };
+}
+
+std::string describeState(core::Game& game) {
+    return "scene=" + game.runtime().currentScene() + " slots=" + inventory::describeSlots(game.runtime()) + " " +
+           game.describeState();
+}
+
+}  // namespace world

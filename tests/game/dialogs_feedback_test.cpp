@@ -1,0 +1,145 @@
+// Dialogs and their answers, the settings that gate feedback, sounds.
+
+#include "headless_game.h"
+
+using testing_support::GameOptions;
+using testing_support::HeadlessGame;
+
+namespace {
+
+// Asks a question when told to and remembers only the answer to its own.
+class Asker : public core::GameObject {
+    DRV_OBJECT(Asker, core::GameObject)
+public:
+    void ask(int number) { mine = game().feedback.question(number); }
+    void onDialogAnswer(core::Id id, platform::DialogStatus status) override {
+        if (id == mine) answers.push_back(status);
+    }
+    core::Id mine;
+    std::vector<platform::DialogStatus> answers;
+};
+
+GameOptions withAskers() {
+    GameOptions o;
+    o.extraScenes.push_back({"tAsk", true, "", [](platform::Runtime& rt) {
+                                 rt.create<Asker>(0, 0);
+                                 rt.create<Asker>(0, 0);
+                             }});
+    return o;
+}
+
+struct DialogTest : ::testing::Test {
+    void SetUp() override {
+        g.run("step 3");
+        g.runtime().goTo("tAsk");
+        g.run("step");
+        auto askers = g.runtime().instances(Asker::type);
+        first = static_cast<Asker*>(askers.at(0));
+        second = static_cast<Asker*>(askers.at(1));
+    }
+    HeadlessGame g{withAskers()};
+    Asker* first = nullptr;
+    Asker* second = nullptr;
+};
+
+}  // namespace
+
+TEST_F(DialogTest, StackedQuestionsEachReachTheirOwnAsker) {
+    first->ask(179);
+    second->ask(181);
+    g.run("answer no\nanswer yes");  // the newest is on top
+    EXPECT_EQ(second->answers, std::vector<platform::DialogStatus>{platform::DialogStatus::No});
+    EXPECT_EQ(first->answers, std::vector<platform::DialogStatus>{platform::DialogStatus::Yes});
+    auto asked = g.events("question");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1], "181 id=" + second->mine.str() + " \"Do you really want to quit the game?\"");
+}
+
+TEST_F(DialogTest, AnAnswerCarryingAnotherIdIsIgnoredAndANewQuestionReplacesTheOld) {
+    first->ask(181);
+    core::Id old = first->mine;
+    first->ask(181);
+    ASSERT_NE(old, first->mine);
+    g.run("answer no");  // the newer question
+    g.run("answer yes");  // the replaced one: nobody holds its id any more
+    EXPECT_EQ(first->answers, std::vector<platform::DialogStatus>{platform::DialogStatus::No});
+    EXPECT_TRUE(second->answers.empty());
+}
+
+TEST_F(DialogTest, TouchesGoToTheTopDialogAndItsButtonsAnswerIt) {
+    first->ask(181);
+    g.run("tap 480 230");  // on the text: nothing
+    EXPECT_TRUE(first->answers.empty());
+    EXPECT_FALSE(g.runtime().dialogs().empty());
+    g.run("tap 575 298");  // the right-hand button, No
+    ASSERT_EQ(first->answers.size(), 1u);
+    EXPECT_EQ(first->answers[0], platform::DialogStatus::No);
+    EXPECT_FALSE(g.tryRun("answer ok"));
+    EXPECT_EQ(g.error(), "no dialog to answer ok");
+}
+
+TEST_F(DialogTest, TheBlockingMessageHaltsTheGameUntilDismissed) {
+    first->setTimer(0, 2);
+    g.game().feedback.blocking(182);
+    g.run("step 10");
+    EXPECT_EQ(first->timer(0), 2);
+    EXPECT_EQ(g.events("blocking").size(), 1u);
+    g.run("answer ok\nstep 2");
+    EXPECT_EQ(first->timer(0), 0);
+}
+
+TEST(Feedback, SettingsGateExactlyWhatTheyShould) {
+    HeadlessGame g;
+    g.run("step 3");
+    auto& f = g.game().feedback;
+    auto& s = g.state();
+    s.zvuky = s.vibrace = s.vyskakovaciHlasky = 0;
+    EXPECT_TRUE(f.popup(8).isNone());
+    f.vibrate(21);
+    f.play("sndPiti");
+    f.play("sndNabiti");
+    f.play("sndRozbiteSklo");
+    f.play("sndAlarm");
+    EXPECT_FALSE(f.message(6).isNone());
+    EXPECT_TRUE(g.events("vibrate").empty());
+    EXPECT_EQ(g.events("sound"),
+              (std::vector<std::string>{"sndNabiti priority=0", "sndRozbiteSklo priority=1", "sndAlarm loop priority=0"}));
+    ASSERT_EQ(g.events("message").size(), 1u);
+    EXPECT_EQ(g.events("message")[0].substr(0, 2), "6 ");
+    s.zvuky = s.vibrace = s.vyskakovaciHlasky = 1;
+    EXPECT_FALSE(f.popup(8).isNone());
+    f.vibrate(3);
+    f.play("sndPiti");
+    EXPECT_EQ(g.events("vibrate"), std::vector<std::string>{"3"});
+    EXPECT_EQ(g.events("sound").back(), "sndPiti priority=0");
+    EXPECT_EQ(g.events("message").size(), 2u);
+}
+
+TEST(Feedback, SoundsPlayForTheirLengthInGameTimeAndLoopsUntilStopped) {
+    HeadlessGame g;
+    g.run("step 3");
+    auto& f = g.game().feedback;
+    f.play("sndNabiti");  // 0.6 s
+    f.play("sndAlarm");
+    g.run("step 15");
+    EXPECT_TRUE(f.isPlaying("sndNabiti"));
+    g.run("step 5");
+    EXPECT_FALSE(f.isPlaying("sndNabiti"));
+    g.run("step 300");
+    EXPECT_TRUE(f.isPlaying("sndAlarm"));
+    f.stop("sndAlarm");
+    f.stop("sndAlarm");
+    EXPECT_FALSE(f.isPlaying("sndAlarm"));
+    EXPECT_EQ(g.events("sound-stop"), std::vector<std::string>{"sndAlarm"});
+}
+
+TEST(AudioChannels, AHigherPriorityTakesTheLowestBusyChannel) {
+    platform::ChannelTable table(3);
+    table.assign(0, "a", 0);
+    table.assign(1, "b", 1);
+    table.assign(2, "c", 0);
+    EXPECT_EQ(table.choose(0, {true, false, true}), 1);
+    EXPECT_EQ(table.choose(1, {true, true, true}), 0);
+    EXPECT_EQ(table.choose(0, {true, true, true}), std::nullopt);
+    EXPECT_EQ(table.choose(2, {true, true, true}), 0);
+}

@@ -1,0 +1,160 @@
+// data.dat: the settings and progress file.
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <random>
+
+#include "headless_game.h"
+#include "platform/ini_storage.h"
+
+using testing_support::GameOptions;
+using testing_support::HeadlessGame;
+
+namespace {
+
+// Reads data.dat with Python's configparser (keys case-kept) and prints it
+// back as section.key=value lines in file order.
+std::string readWithConfigparser(const std::filesystem::path& file) {
+    std::string cmd =
+        "python3 -c \"import configparser,sys\n"
+        "c=configparser.ConfigParser(interpolation=None)\n"
+        "c.optionxform=str\n"
+        "c.read(sys.argv[1])\n"
+        "[print(s+'.'+k+'='+v) for s in c.sections() for k,v in c[s].items()]\" " +
+        file.string();
+    std::string out;
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe) return out;
+    char buf[256];
+    while (fgets(buf, sizeof buf, pipe)) out += buf;
+    pclose(pipe);
+    return out;
+}
+
+}  // namespace
+
+TEST(SettingsFile, WhatTheGameWritesReadsBackWithARealIniReader) {
+    HeadlessGame g;
+    g.run("step");
+    auto& s = g.game().settings;
+    s.writeSetting("zvuky", 0);
+    s.writeSetting("jazyk", 1);
+    s.setAchievement("plaz");
+    s.recordKill();
+    g.dataFile();
+    EXPECT_EQ(readWithConfigparser(g.dataDir() / "data.dat"),
+              "main.zvuky=0\nmain.jazyk=1\nachievementy.plaz=1\nachievementy.tvojeVrazdy=1\n"
+              "achievementy.noveVrazdy=1\n");
+    auto writes = g.events("ini-write");
+    EXPECT_EQ(writes, (std::vector<std::string>{"main.zvuky=0", "main.jazyk=1", "achievementy.plaz=1",
+                                                "achievementy.tvojeVrazdy=1", "achievementy.noveVrazdy=1"}));
+}
+
+TEST(SettingsFile, RecordAKillCountsFromTheStoredValues) {
+    auto dir = testing_support::freshDir("data");
+    testing_support::writeDataFile(dir, "[achievementy]\ntvojeVrazdy=4\nnoveVrazdy=2\n");
+    HeadlessGame g(GameOptions().in(dir));
+    g.run("step");
+    g.state().tvojeVrazdy = 99;  // the copies in memory do not count
+    g.game().settings.recordKill();
+    EXPECT_NE(g.dataFile().find("tvojeVrazdy=5\nnoveVrazdy=3"), std::string::npos);
+    EXPECT_EQ(g.state().tvojeVrazdy, 4);
+    EXPECT_EQ(g.state().noveVrazdy, 2);
+    g.game().settings.recordKill();
+    EXPECT_NE(g.dataFile().find("tvojeVrazdy=6\nnoveVrazdy=4"), std::string::npos);
+    g.game().settings.clearNewKills();
+    EXPECT_EQ(g.state().noveVrazdy, 0);
+    EXPECT_NE(g.dataFile().find("tvojeVrazdy=6\nnoveVrazdy=0"), std::string::npos);
+}
+
+TEST(SettingsFile, ProgressSumsGroupsAndDamagedValuesReadAsDefaults) {
+    auto dir = testing_support::freshDir("data");
+    testing_support::writeDataFile(dir,
+                                   "[achievementy]\nplaz=1\nodpaleniAtomovky=5\nhoumles=1\nvyloha=1\nzvonek=1\n"
+                                   "reznik=1\nhospodsky=x\ntvojeVrazdy=-3\nnoveVrazdy=99999999999999\n"
+                                   "[main]\nzvuky=0\nmystery=42\n");
+    HeadlessGame g(GameOptions().in(dir));
+    g.run("step");
+    core::Progress p = g.game().settings.readProgress();
+    EXPECT_EQ(p.uspesneKonce, 1);
+    EXPECT_EQ(p.slepeUlicky, 2);
+    EXPECT_EQ(p.zadrzeni, 1);
+    EXPECT_EQ(p.umrti, 1);
+    EXPECT_EQ(g.state().tvojeVrazdy, 0);
+    EXPECT_EQ(g.state().noveVrazdy, 0);
+    // A write keeps every key the file held, even ones the game does not know.
+    g.game().settings.setAchievement("plaz");
+    std::string file = g.dataFile();
+    EXPECT_NE(file.find("mystery=42"), std::string::npos);
+    EXPECT_NE(file.find("zvuky=0"), std::string::npos);
+    EXPECT_NE(file.find("reznik=1"), std::string::npos);
+}
+
+TEST(SettingsFile, NoFileGivesDefaultsAndNothingIsWrittenByReading) {
+    HeadlessGame g;
+    g.run("step");
+    core::Progress p = g.game().settings.readProgress();
+    EXPECT_EQ(p.uspesneKonce + p.slepeUlicky + p.zadrzeni + p.umrti, 0);
+    EXPECT_FALSE(std::filesystem::exists(g.dataDir() / "data.dat"));
+}
+
+TEST(SettingsFile, AWriteThatFailsLikeAFullDiskLeavesTheOldFile) {
+    auto dir = testing_support::freshDir("data");
+    const std::string old = "[main]\nzvuky=0\n";
+    testing_support::writeDataFile(dir, old);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A file size limit makes writes fail as on a full disk, even for root.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{8, 8};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        bool written = platform::writeFileAtomically(dir / "data.dat", std::string(4096, '#'));
+        _exit(written ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write should have failed";
+    EXPECT_EQ(testing_support::readFile(dir / "data.dat"), old);
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename(), "data.dat") << "left behind: " << entry.path();
+}
+
+// Kills a process that rewrites data.dat in a tight loop at random moments;
+// the file must be whole every time.
+TEST(SettingsFile, KilledInTheMiddleOfWritingTheFileIsAlwaysComplete) {
+    auto dir = testing_support::freshDir("data");
+    std::mt19937 random(20261222);
+    for (int round = 0; round < 40; ++round) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            platform::NullTranscript quiet;
+            platform::IniStorage storage(dir / "data.dat", quiet);
+            for (long i = 0;; ++i) {
+                platform::IniAccess file(storage);
+                file.set("main", "zvuky", std::to_string(i % 2));
+                file.set("achievementy", "tvojeVrazdy", std::to_string(i));
+                file.set("achievementy", "noveVrazdy", std::to_string(i));
+                file.close();
+                storage.flush();
+            }
+        }
+        usleep(2000 + random() % 20000);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        std::string text = testing_support::readFile(dir / "data.dat");
+        if (text.empty()) continue;  // killed before the very first rename
+        auto doc = platform::IniDocument::parse(text);
+        auto total = doc.get("achievementy", "tvojeVrazdy");
+        auto fresh = doc.get("achievementy", "noveVrazdy");
+        ASSERT_TRUE(total && fresh && doc.get("main", "zvuky")) << "torn file in round " << round << ":\n" << text;
+        EXPECT_EQ(*total, *fresh);
+        EXPECT_EQ(text, doc.serialize());
+    }
+}

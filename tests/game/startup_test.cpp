@@ -1,0 +1,114 @@
+// Launch, the start-up sequence, the phone-language rule and restart.
+
+#include "headless_game.h"
+
+using testing_support::GameOptions;
+using testing_support::HeadlessGame;
+
+namespace {
+
+std::string stateLine(HeadlessGame& g) {
+    g.clearTranscript();
+    g.run("state");
+    auto lines = g.events("state");
+    return lines.empty() ? "" : lines.back();
+}
+
+}  // namespace
+
+TEST(StartUp, OnlineLaunchGoesToTheMenuWithEveryGlobalAtItsInitialValue) {
+    HeadlessGame g;
+    g.run("step 3");
+    EXPECT_EQ(g.runtime().currentScene(), "roomMenu");
+    EXPECT_EQ(stateLine(g),
+              "scene=roomMenu slots=-,-,-,-,-,-,-,-,-,-,-,- obchodSeZbranemi=0 diraVeVyloze=0 mrtvySef=0 vystrely=0 "
+              "mamPrachy=0 konec=0 navratovaMistnost=none penize=700 zabityTypekZaObchodem=0 getVerze=none "
+              "uploadVrazdy=none downloadVrazdy=none zvuky=1 vibrace=1 vyskakovaciHlasky=1 jazyk=0 tvojeVrazdy=0 "
+              "noveVrazdy=0 pocetHlasek=183");
+}
+
+TEST(StartUp, OfflineLaunchStaysOnTheNotice) {
+    HeadlessGame g(GameOptions().withoutNetwork());
+    g.run("step 10");
+    EXPECT_EQ(g.runtime().currentScene(), "roomStart");
+    EXPECT_TRUE(g.events("scene").size() == 1 && g.events("scene")[0] == "roomStart");
+}
+
+TEST(StartUp, PhoneLanguageGivesTheLanguageWhenNoneIsStored) {
+    struct Case {
+        const char* phone;
+        int jazyk;
+    };
+    for (Case c : {Case{"cs", 1}, Case{"sk", 1}, Case{"de", 0}, Case{"en", 0}}) {
+        HeadlessGame g(GameOptions().phone(c.phone));
+        g.run("step");
+        EXPECT_EQ(g.state().jazyk, c.jazyk) << c.phone;
+    }
+}
+
+TEST(StartUp, StoredSettingsWinOverThePhoneAndDamageReadsAsDefaults) {
+    struct Case {
+        const char* file;
+        const char* phone;
+        int zvuky, vibrace, popups, jazyk;
+    };
+    const Case cases[] = {
+        {"[main]\njazyk=0\n", "cs", 1, 1, 1, 0},
+        {"[main]\njazyk=1\nzvuky=0\nvibrace=0\nvyskakovaciHlasky=0\n", "en", 0, 0, 0, 1},
+        {"[main]\njazyk=7\nzvuky=2\nvibrace=-1\nvyskakovaciHlasky=yes\n", "sk", 1, 1, 1, 1},
+        {"\x01\x02 this is not INI at all\n====\n[[[\n", "de", 1, 1, 1, 0},
+        {"garbage line\n[main]\nzvuky = 0\nnonsense\n", "en", 0, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        auto dir = testing_support::freshDir("data");
+        testing_support::writeDataFile(dir, c.file);
+        HeadlessGame g(GameOptions().phone(c.phone).in(dir));
+        g.run("step");
+        EXPECT_EQ(g.state().zvuky, c.zvuky) << c.file;
+        EXPECT_EQ(g.state().vibrace, c.vibrace) << c.file;
+        EXPECT_EQ(g.state().vyskakovaciHlasky, c.popups) << c.file;
+        EXPECT_EQ(g.state().jazyk, c.jazyk) << c.file;
+    }
+}
+
+TEST(StartUp, TextTableHoldsBothLanguagesAtTheirPositions) {
+    HeadlessGame g;
+    g.run("step");
+    const auto& t = g.game().texts;
+    ASSERT_EQ(t.pocetHlasek(), 183);
+    EXPECT_EQ(t.hlaska().at(181), "Do you really want to quit the game?");
+    EXPECT_EQ(t.hlaska().at(183 + 181), "Opravdu chceš ukončit hru?");
+    g.state().jazyk = 1;
+    EXPECT_EQ(g.game().getText(183), t.hlaska().at(366));
+    EXPECT_EQ(g.game().getText(1), t.hlaska().at(184));
+    g.state().jazyk = 0;
+    EXPECT_EQ(g.game().getText(1), t.hlaska().at(1));
+    EXPECT_EQ(g.game().getText(183), "Processing...");
+}
+
+TEST(StartUp, LanguageSteppingFlipsAndIsWrittenAtOnce) {
+    HeadlessGame g;
+    g.run("step");
+    g.game().stepLanguage();
+    EXPECT_EQ(g.state().jazyk, 1);
+    EXPECT_NE(g.dataFile().find("jazyk=1"), std::string::npos);
+    g.game().stepLanguage();
+    EXPECT_EQ(g.state().jazyk, 0);
+    EXPECT_NE(g.dataFile().find("jazyk=0"), std::string::npos);
+}
+
+TEST(StartUp, RestartRunsTheStartUpAgainAndKeepsChangedSettings) {
+    HeadlessGame g;
+    g.run("step 3");
+    g.state().mrtvySef = 1;
+    g.state().navratovaMistnost = "roomUlice";
+    g.state().zvuky = 0;
+    g.game().settings.writeSetting("zvuky", 0);
+    g.runtime().restart();
+    g.run("step 3");
+    EXPECT_EQ(g.events("restart").size(), 1u);
+    EXPECT_EQ(g.runtime().currentScene(), "roomMenu");
+    EXPECT_EQ(g.state().mrtvySef, 0);
+    EXPECT_TRUE(g.state().navratovaMistnost.empty());
+    EXPECT_EQ(g.state().zvuky, 0);
+}

@@ -1,0 +1,31 @@
+#!/bin/sh
+# Installs the Debian packages that building, running and testing need.
+# Skips apt entirely when they are all present. Works as root or, through
+# sudo, as a normal user.
+set -eu
+
+PACKAGES="build-essential cmake pkg-config python3
+libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
+libcurl4-openssl-dev libssl-dev libinih-dev libcpp-httplib-dev libsqlite3-dev libgtest-dev
+xvfb xauth x11-apps imagemagick"
+
+missing=""
+for p in $PACKAGES; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+[ -z "$missing" ] && exit 0
+
+echo "Installing:$missing"
+if [ "$(id -u)" -eq 0 ]; then
+  SUDO=""
+elif command -v sudo >/dev/null 2>&1; then
+  SUDO="sudo"
+else
+  echo "These Debian packages are missing and neither root nor sudo is available:$missing" >&2
+  exit 1
+fi
+$SUDO apt-get update
+# shellcheck disable=SC2086
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends $missing
