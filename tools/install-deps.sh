@@ -7,7 +7,7 @@ set -eu
 PACKAGES="build-essential cmake pkg-config python3
 libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
 libcurl4-openssl-dev libssl-dev libinih-dev libcpp-httplib-dev libsqlite3-dev libgtest-dev
-xvfb xauth x11-apps imagemagick"
+xvfb xauth x11-utils xdotool imagemagick"
 
 missing=""
 for p in $PACKAGES; do

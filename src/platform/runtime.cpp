@@ -222,7 +222,7 @@ void Runtime::runSteps() {
 
 void Runtime::smoke(double x, double y) {
     if (!current_) return;
-    for (int i = 0; i < 3; ++i) current_->smoke.push_back({x + i * 2.0 - 2, y - i * 4.0, 3.0 + i, 1.0 + i * 0.15});
+    for (int i = 0; i < 5; ++i) current_->smoke.push_back({x + (i % 3) * 3.0 - 3, y - i * 3.0, 4.0 + i, 0.9 + i * 0.12});
 }
 
 void Runtime::updateSmoke() {
@@ -232,7 +232,7 @@ void Runtime::updateSmoke() {
     for (auto& p : puffs) {
         p.y -= 30 * dt;
         p.x += 6 * dt * std::sin(p.y / 9);
-        p.radius += 6 * dt;
+        p.radius += 9 * dt;
         p.life -= dt;
     }
     std::erase_if(puffs, [](const Particle& p) { return p.life <= 0; });
@@ -286,7 +286,7 @@ void Runtime::draw(Canvas& canvas) {
     }
     if (current_) {
         for (const auto& p : current_->smoke) {
-            canvas.setColor({200, 200, 200, static_cast<std::uint8_t>(std::clamp(p.life, 0.0, 1.0) * 150)});
+            canvas.setColor({210, 210, 205, static_cast<std::uint8_t>(std::clamp(p.life, 0.0, 1.0) * 180)});
             canvas.drawCircle(p.x, p.y, p.radius);
         }
     }
