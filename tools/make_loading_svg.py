@@ -26,7 +26,7 @@ def frame_svg(n):
     c = SIZE / 2
     head_angle = 360.0 * n / FRAMES          # degrees clockwise from 12 o'clock
     # a dark disc behind the spokes keeps them readable on any backdrop
-    disc = f'  <circle cx="{c}" cy="{c}" r="30" fill="{INK}" fill-opacity="0.55"/>\n'
+    disc = f'  <circle cx="{c}" cy="{c}" r="29" fill="#20262c" fill-opacity="0.9" stroke="{INK}" stroke-width="2"/>\n'
     spokes = []
     for i in range(SPOKES):
         # spoke i sits i steps behind the head
