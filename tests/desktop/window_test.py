@@ -38,7 +38,9 @@ def window_frame(data, png, resize_to=None, screen="1280x800"):
         f"import -window {'root' if resize_to else '$wid'} {png}; "
         "kill $pid; wait $pid"
     )
-    env = dict(os.environ, SDL_AUDIODRIVER="dummy")
+    # The X and GL driver libraries keep allocations until exit; leaks of the
+    # game's own code are caught by the headless tests, which check for them.
+    env = dict(os.environ, SDL_AUDIODRIVER="dummy", ASAN_OPTIONS="detect_leaks=0")
     subprocess.run(["xvfb-run", "-a", "-s", f"-screen 0 {screen}x24", "sh", "-c", inner],
                    check=True, capture_output=True, timeout=90, env=env)
 
