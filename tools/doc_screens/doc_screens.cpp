@@ -1,0 +1,155 @@
+// Draws the pictures of docs/: every widget in each of its frames, long
+// message dialogs in both languages, and the start notice.
+//   build/tools/doc_screens/dravenka_doc_screens OUTPUT_DIR
+
+#include <cstdio>
+#include <filesystem>
+
+#include "build_settings.h"
+#include "core/buttons.h"
+#include "platform/headless/headless_platform.h"
+#include "world/scene_list.h"
+
+namespace {
+
+using platform::Canvas;
+
+// A labelled button shown held or not.
+class GalleryButton : public core::PlainButton {
+    DRV_OBJECT(GalleryButton, core::PlainButton)
+public:
+    GalleryButton(core::ButtonLook look, bool held) : PlainButton(look), held_(held) {}
+    void onCreate() override {
+        PlainButton::onCreate();
+        if (held_) onPress();
+    }
+
+protected:
+    void act() override {}
+
+private:
+    bool held_;
+};
+
+// A picture in a given frame, with a caption under it.
+class Framed : public core::GameObject {
+    DRV_OBJECT(Framed, core::GameObject)
+public:
+    Framed(const char* sprite, int frame, const char* caption) : sprite_(sprite), frame_(frame), caption_(caption) {}
+    void onCreate() override {
+        setSprite(sprite_);
+        frame = frame_;
+    }
+    void onDraw(Canvas& c) override {
+        Object::onDraw(c);
+        c.setFont("fntVerze");
+        c.setColor(platform::kWhite);
+        c.setAlign(platform::HAlign::Center, platform::VAlign::Top);
+        c.drawText(x, bbox().bottom + 2, caption_);
+    }
+
+private:
+    const char* sprite_;
+    int frame_;
+    const char* caption_;
+};
+
+// The info button's look: the letter "i" in fntI, white up, black held.
+class InfoLook : public Framed {
+    DRV_OBJECT(InfoLook, Framed)
+public:
+    InfoLook(int frame, const char* caption) : Framed("sprInfo", frame, caption) {}
+    void onDraw(Canvas& c) override {
+        Framed::onDraw(c);
+        c.setFont("fntI");
+        c.setColor(frame ? platform::kBlack : platform::kWhite);
+        c.setAlign(platform::HAlign::Center, platform::VAlign::Middle);
+        c.drawText(x, y, "i");
+    }
+};
+
+// A statistics bar with its outlined count.
+class BarLook : public core::GameObject {
+    DRV_OBJECT(BarLook, core::GameObject)
+public:
+    void onDraw(Canvas& c) override {
+        c.setColor(platform::kWhite);
+        c.drawRect(520, y - 14, 928, y + 14, true);
+        c.setColor({200, 60, 40, 255});
+        c.drawRect(522, y - 12, 522 + 404 * 3.0 / 6, y + 12, false);
+        c.setFont("fntAchievementy");
+        c.setAlign(platform::HAlign::Center, platform::VAlign::Middle);
+        core::draw_text_outline(c, "3/6", 724, y + 1);
+    }
+};
+
+class GalleryCheckbox : public core::Checkbox {
+    DRV_OBJECT(GalleryCheckbox, core::Checkbox)
+public:
+    GalleryCheckbox(int core::GameState::*setting, const char* key, int label) : Checkbox(setting, key, label) {}
+};
+
+class ShowMessage : public core::GameObject {
+    DRV_OBJECT(ShowMessage, core::GameObject)
+public:
+    void onCreate() override { game().feedback.message(120); }
+};
+
+void widgets(platform::Runtime& rt) {
+    rt.create<core::objSipkaZpet>(80, 80);
+    rt.create<Framed>(80, 220, "sprSipkaZpet", 1, "held");
+    rt.create<GalleryCheckbox>(820, 60, &core::GameState::zvuky, "zvuky", 138);
+    rt.create<GalleryCheckbox>(820, 130, &core::GameState::vibrace, "vibrace", 139);
+    rt.create<GalleryButton>(340, 230, core::ButtonLook{"sprBtnSirokej", 146}, false);
+    rt.create<GalleryButton>(660, 230, core::ButtonLook{"sprBtnSirokej", 146}, true);
+    rt.create<GalleryButton>(300, 320, core::ButtonLook{"sprBtnIntro", 148, "fntIntro"}, false);
+    rt.create<GalleryButton>(520, 320, core::ButtonLook{"sprBtnIntro", 147, "fntIntro"}, true);
+    const char* frames[] = {"0", "1 held", "2 disabled"};
+    for (int f = 0; f < 3; ++f) {
+        rt.create<Framed>(250 + 130 * f, 405, "sprBtnRestart", f, frames[f]);
+        rt.create<Framed>(660 + 100 * f, 405, "sprUpload", f, frames[f]);
+    }
+    rt.create<InfoLook>(260, 495, 0, "0");
+    rt.create<InfoLook>(340, 495, 1, "1 held");
+    rt.create<BarLook>(0, 495);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::filesystem::path out = argc > 1 ? argv[1] : "docs";
+    std::filesystem::create_directories(out);
+    auto data = std::filesystem::temp_directory_path() / "dravenka-doc-screens";
+    std::filesystem::remove_all(data);
+    auto shoot = [&](const std::string& scene, const std::string& language, bool offline, const std::string& file) {
+        platform::HeadlessOptions o;
+        o.assetsDir = buildSettings::assetsDir;
+        o.dataDir = data / file;
+        o.phoneLanguage = language;
+        o.offline = offline;
+        o.fonts = world::gameFonts();
+        o.sink = [](const std::string&) {};
+        platform::HeadlessPlatform p(o);
+        world::registerScenes(p.runtime());
+        p.runtime().addScene({"docWidgets", false, "bgNastaveni", widgets});
+        p.runtime().addScene({"docDialog", false, "bgMenu", [](platform::Runtime& rt) { rt.create<ShowMessage>(0, 0); }});
+        core::Game game(p.runtime(), {buildSettings::assetsDir, "", "", "", "", "", ""});
+        p.runtime().start("roomStart");
+        p.runtime().step();
+        if (!scene.empty()) {
+            game.state.vibrace = 0;
+            p.runtime().goTo(scene);
+            p.runtime().step();
+            p.runtime().step();
+        }
+        p.screenshot(out / file);
+        std::printf("%s\n", (out / file).c_str());
+    };
+    shoot("docWidgets", "en", false, "widgets.png");
+    shoot("docDialog", "en", false, "dialog-en.png");
+    shoot("docDialog", "cs", false, "dialog-cs.png");
+    shoot("", "en", true, "start-en.png");
+    shoot("", "cs", true, "start-cs.png");
+    std::filesystem::remove_all(data);
+    return 0;
+}
