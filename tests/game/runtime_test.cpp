@@ -2,6 +2,7 @@
 // platform: scenes and their state, events, pointer, timers, speed.
 
 #include "headless_game.h"
+#include "platform/phone_language.h"
 
 using testing_support::GameOptions;
 using testing_support::HeadlessGame;
@@ -192,4 +193,18 @@ TEST(RuntimeIds, IdsArePositiveUniqueAndNeverNone) {
     EXPECT_NE(a, b);
     EXPECT_NE(a, none);
     EXPECT_GT(b.value(), a.value());
+}
+
+TEST(PhoneServices, Sha1IsFortyLowercaseHexDigitsOfTheUtf8Text) {
+    EXPECT_EQ(platform::sha1Hex("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    EXPECT_EQ(platform::sha1Hex(""), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+    EXPECT_EQ(platform::sha1Hex("Čeština").size(), 40u);
+}
+
+TEST(PhoneServices, LanguageCodesComeFromTheStartOfALocaleName) {
+    EXPECT_EQ(platform::languageFromLocale("cs_CZ.UTF-8"), "cs");
+    EXPECT_EQ(platform::languageFromLocale("SK"), "sk");
+    EXPECT_EQ(platform::languageFromLocale("de-AT"), "de");
+    EXPECT_EQ(platform::languageFromLocale(""), "en");
+    EXPECT_EQ(platform::languageFromLocale("C"), "en");
 }
