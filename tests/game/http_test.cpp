@@ -1,0 +1,125 @@
+// Requests through libcurl against the real game server on loopback, and
+// requests held for the script.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "headless_game.h"
+
+using testing_support::GameOptions;
+using testing_support::HeadlessGame;
+
+namespace {
+
+// The game server as a child process on a free loopback port.
+class LocalServer {
+public:
+    LocalServer() {
+        dir_ = testing_support::freshDir("server");
+        std::ofstream(dir_ / "secret") << "test-secret";
+        int out[2];
+        if (pipe(out) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            std::string db = (dir_ / "db.sqlite").string(), secret = (dir_ / "secret").string();
+            execl(DRAVENKA_SERVER_BIN, DRAVENKA_SERVER_BIN, "--port", "0", "--db", db.c_str(), "--secret-file",
+                  secret.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        FILE* lines = fdopen(out[0], "r");
+        char line[256];
+        if (lines && fgets(line, sizeof line, lines)) {
+            std::string text = line;
+            if (text.rfind("listening on ", 0) == 0) url_ = text.substr(13, text.find_last_not_of("\r\n") - 12);
+        }
+        if (lines) fclose(lines);
+    }
+    ~LocalServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& url() const { return url_; }
+
+private:
+    std::filesystem::path dir_;
+    pid_t pid_ = -1;
+    std::string url_;
+};
+
+class ReplyCatcher : public core::GameObject {
+    DRV_OBJECT(ReplyCatcher, core::GameObject)
+public:
+    void onHttpReply(core::Id id, int status, const std::string& body) override {
+        if (id == asked) got.push_back(std::to_string(status) + " " + body);
+    }
+    core::Id asked;
+    std::vector<std::string> got;
+};
+
+GameOptions withCatcher(std::string server = "") {
+    GameOptions o;
+    o.serverUrl = std::move(server);
+    o.extraScenes.push_back({"tHttp", true, "", [](platform::Runtime& rt) { rt.create<ReplyCatcher>(0, 0); }});
+    return o;
+}
+
+}  // namespace
+
+TEST(Http, RealRequestsReachTheServerAndRepliesReachTheAsker) {
+    LocalServer server;
+    ASSERT_FALSE(server.url().empty()) << "the server did not start";
+    HeadlessGame g(withCatcher(server.url()));
+    g.run("step 3");
+    g.runtime().goTo("tHttp");
+    g.run("step");
+    auto* catcher = g.runtime().find<ReplyCatcher>();
+    catcher->asked = g.platform().http().get(server.url() + "/DRV1verze.php");
+    g.platform().http().get(server.url() + "/no-such-page");
+    g.run("wait-http");
+    EXPECT_EQ(catcher->got, std::vector<std::string>{"200 104"});
+    auto replies = g.events("http-reply");
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(replies[0], "id=" + catcher->asked.str() + " status=200 \"104\"");
+    EXPECT_NE(replies[1].find("status=404"), std::string::npos);
+}
+
+TEST(Http, AFailedConnectionGivesANegativeStatus) {
+    std::string url;
+    {
+        LocalServer gone;  // started and stopped at once, so nothing listens on its port
+        url = gone.url();
+    }
+    HeadlessGame g(withCatcher(url));
+    g.run("step 3");
+    g.platform().http().get(url + "/vrazdy.php");
+    g.run("wait-http");
+    auto replies = g.events("http-reply");
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_NE(replies[0].find("status=-1 \"\""), std::string::npos) << replies[0];
+}
+
+TEST(Http, HeldRequestsWaitForTheScriptsReplyInOrder) {
+    HeadlessGame g(withCatcher());
+    g.run("step 3");
+    g.runtime().goTo("tHttp");
+    g.run("step");
+    auto* catcher = g.runtime().find<ReplyCatcher>();
+    core::Id first = g.platform().http().get("http://127.0.0.1:8765/vrazdy.php");
+    catcher->asked = g.platform().http().get("http://127.0.0.1:8765/DRV1verze.php");
+    g.run("step 50");
+    EXPECT_TRUE(catcher->got.empty());
+    g.run("http-reply 200 12 # not a comment\nhttp-reply 500");
+    EXPECT_EQ(catcher->got, std::vector<std::string>{"500 "});
+    EXPECT_EQ(g.events("http-reply")[0], "id=" + first.str() + " status=200 \"12 # not a comment\"");
+    EXPECT_FALSE(g.tryRun("http-reply 200 x"));
+    EXPECT_EQ(g.error(), "no pending request");
+}
