@@ -48,14 +48,26 @@ void Runtime::adopt(std::unique_ptr<Object> object, double x, double y) {
     ref.onCreate();
 }
 
+// Both lists are kept in creation order, so a merge gives the order of both.
+template <class F>
+void Runtime::walkInOrder(F&& visit) const {
+    static const std::vector<std::unique_ptr<Object>> none;
+    const auto& scene = current_ ? current_->objects : none;
+    size_t s = 0, p = 0;
+    while (s < scene.size() || p < persistent_.size()) {
+        bool fromScene = p == persistent_.size() ||
+                         (s < scene.size() && scene[s]->serial() < persistent_[p]->serial());
+        Object* o = fromScene ? scene[s++].get() : persistent_[p++].get();
+        if (o->alive() && visit(o)) return;
+    }
+}
+
 std::vector<Object*> Runtime::objects() const {
     std::vector<Object*> out;
-    if (current_)
-        for (const auto& o : current_->objects)
-            if (o->alive()) out.push_back(o.get());
-    for (const auto& o : persistent_)
-        if (o->alive()) out.push_back(o.get());
-    std::sort(out.begin(), out.end(), [](Object* a, Object* b) { return a->serial() < b->serial(); });
+    walkInOrder([&](Object* o) {
+        out.push_back(o);
+        return false;
+    });
     return out;
 }
 
@@ -67,9 +79,9 @@ std::vector<Object*> Runtime::instances(const ObjectType& type) const {
 }
 
 Object* Runtime::find(const ObjectType& type) const {
-    for (Object* o : objects())
-        if (o->is(type)) return o;
-    return nullptr;
+    Object* found = nullptr;
+    walkInOrder([&](Object* o) { return o->is(type) && (found = o); });
+    return found;
 }
 
 Object* Runtime::findVisibleByName(const std::string& name) const {

@@ -134,6 +134,8 @@ private:
     std::vector<Object*> visibleUnderPointer() const;
     void sendLeaves();
     template <class F>
+    void walkInOrder(F&& visit) const;
+    template <class F>
     void forEachLive(F&& handler) {
         for (Object* o : objects())
             if (o->alive()) handler(*o);
