@@ -1,12 +1,13 @@
 #include "world/scene_list.h"
 
-#include "inventory/inventory.h"
+#include "inventory/inventory_panel.h"
 #include "screens/menu_scene.h"
 #include "screens/start_scene.h"
 
 namespace world {
 
 void registerScenes(platform::Runtime& runtime) {
+    runtime.services().sprites.setOrigin("sprEdit", 0, 0);
     runtime.addScene(screens::startScene());
     runtime.addScene(screens::menuScene());
 }
@@ -18,7 +19,6 @@ std::vector<platform::FontSpec> gameFonts() {
         {"fntVerze", "DejaVuSans.ttf", 16},
         {"fntI", "DejaVuSans-Bold.ttf", 30},
         {"fntAchievementy", "DejaVuSans-Bold.ttf", 18},
-        {"fntMoney", "DejaVuSans-Bold.ttf", 15},
         {platform::Dialogs::kFont, "DejaVuSans.ttf", 24},
         {platform::Dialogs::kSmallFont, "DejaVuSans.ttf", 19},
     };

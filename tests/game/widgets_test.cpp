@@ -3,6 +3,7 @@
 
 #include "core/buttons.h"
 #include "headless_game.h"
+#include "recording_canvas.h"
 
 using testing_support::GameOptions;
 using testing_support::HeadlessGame;
@@ -60,23 +61,7 @@ struct WidgetTest : ::testing::Test {
     HeadlessGame g{withWidgets()};
 };
 
-// Records what is drawn, to see the outlined text's copies.
-class RecordingCanvas : public platform::Canvas {
-public:
-    struct Text {
-        double x, y;
-        platform::Color color;
-    };
-    void drawText(double x, double y, std::string_view) override { texts.push_back({x, y, color()}); }
-    void drawSprite(const platform::Sprite&, int, double, double, double, double) override {}
-    void drawTextWrapped(double, double, std::string_view, double, double) override {}
-    void drawLine(double, double, double, double, double) override {}
-    void drawRect(double, double, double, double, bool) override {}
-    void drawCircle(double, double, double) override {}
-    double textWidth(const std::string&, std::string_view text) override { return 10.0 * text.size(); }
-    double lineHeight(const std::string&) override { return 20; }
-    std::vector<Text> texts;
-};
+using RecordingCanvas = testing_support::RecordingCanvas;
 
 }  // namespace
 

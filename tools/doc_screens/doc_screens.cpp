@@ -7,6 +7,7 @@
 
 #include "build_settings.h"
 #include "core/buttons.h"
+#include "inventory/inventory_panel.h"
 #include "platform/headless/headless_platform.h"
 #include "world/scene_list.h"
 
@@ -114,6 +115,13 @@ void widgets(platform::Runtime& rt) {
     rt.create<BarLook>(0, 495);
 }
 
+// The panel holding the kinds from `first` on, as many as fit.
+void panelFrom(platform::Runtime& rt, size_t first) {
+    inventory::createPanel(rt);
+    const auto& kinds = inventory::allKinds();
+    for (size_t k = first; k < kinds.size() && k < first + 12; ++k) inventory::scrVlozitDoInventare(rt, *kinds[k]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,11 +141,14 @@ int main(int argc, char** argv) {
         world::registerScenes(p.runtime());
         p.runtime().addScene({"docWidgets", false, "bgNastaveni", widgets});
         p.runtime().addScene({"docDialog", false, "bgMenu", [](platform::Runtime& rt) { rt.create<ShowMessage>(0, 0); }});
+        p.runtime().addScene({"docPanel1", false, "bgIntro1", [](platform::Runtime& rt) { panelFrom(rt, 0); }});
+        p.runtime().addScene({"docPanel2", false, "bgIntro1", [](platform::Runtime& rt) { panelFrom(rt, 12); }});
         core::Game game(p.runtime(), {buildSettings::assetsDir, "", "", "", "", "", ""});
         p.runtime().start("roomStart");
         p.runtime().step();
         if (!scene.empty()) {
             game.state.vibrace = 0;
+            game.state.penize = 5000700;
             p.runtime().goTo(scene);
             p.runtime().step();
             p.runtime().step();
@@ -148,6 +159,8 @@ int main(int argc, char** argv) {
     shoot("docWidgets", "en", false, "widgets.png");
     shoot("docDialog", "en", false, "dialog-en.png");
     shoot("docDialog", "cs", false, "dialog-cs.png");
+    shoot("docPanel1", "en", false, "inventory-1.png");
+    shoot("docPanel2", "cs", false, "inventory-2.png");
     shoot("", "en", true, "start-en.png");
     shoot("", "cs", true, "start-cs.png");
     std::filesystem::remove_all(data);

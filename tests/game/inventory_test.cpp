@@ -1,0 +1,290 @@
+// The inventory: slots, pickup, dragging, combining and offering items to
+// the scene, driven through the headless runtime.
+
+#include "headless_game.h"
+#include "inventory/dispatch.h"
+#include "inventory/inventory_panel.h"
+#include "inventory/pickup.h"
+#include "recording_canvas.h"
+
+using namespace inventory;
+using testing_support::GameOptions;
+using testing_support::HeadlessGame;
+
+namespace {
+
+std::vector<std::string> gUsed;
+
+// A target that notes every drop it gets and, for the beer, uses it up.
+class Target : public core::GameObject {
+    DRV_OBJECT(Target, core::GameObject)
+public:
+    void onCreate() override { setSprite("sprSlot"); }
+    void onItemUsed() override {
+        gUsed.push_back(typeName());
+        runItemCases(runtime(), {{objPivoInv::type, [] { return true; }, [this] { useUp(runtime(), objPivoInv::type); }}},
+                     false);
+    }
+};
+
+#define TEST_TARGET(Name)                  \
+    class Name : public Target {           \
+        DRV_OBJECT(Name, Target)           \
+    };
+TEST_TARGET(objHoumles)
+TEST_TARGET(objBarman)
+TEST_TARGET(objSef)
+TEST_TARGET(objByvalka)
+TEST_TARGET(objVyloha)
+
+// Gives a priced beer on a tap.
+class BeerTap : public core::GameObject {
+    DRV_OBJECT(BeerTap, core::GameObject)
+public:
+    void onCreate() override { setSprite("sprSlot"); }
+    void onPress() override { pickUp(*this, {objPivoInv::type, 35, 12, 36}); }
+};
+
+GameOptions withStreet() {
+    GameOptions o;
+    o.extraScenes.push_back({"tStreet", true, "", [](platform::Runtime& rt) {
+                                 rt.create<objHoumles>(200, 200);   // x 151..249, y 159..241
+                                 rt.create<objBarman>(260, 200);    // overlaps the hobo's right half
+                                 rt.create<objSef>(500, 200);
+                                 rt.create<objByvalka>(560, 200);
+                                 rt.create<objVyloha>(400, 420);
+                                 rt.create<BeerTap>(100, 450);
+                                 if (!rt.find<objInventar>()) createPanel(rt);
+                             }});
+    return o;
+}
+
+struct InventoryTest : ::testing::Test {
+    void SetUp() override {
+        gUsed.clear();
+        g.run("step 3");
+        g.runtime().goTo("tStreet");
+        g.run("step");
+        g.clearTranscript();
+    }
+    void put(const ObjectType& kind) { ASSERT_EQ(scrVlozitDoInventare(g.runtime(), kind), 1); }
+    std::string slots() { return describeSlots(g.runtime()); }
+    objInventar& panel() { return *g.runtime().find<objInventar>(); }
+    HeadlessGame g{withStreet()};
+};
+
+}  // namespace
+
+TEST_F(InventoryTest, ItemsGoIntoTheFirstFreeSlot) {
+    put(objFlaskaInv::type);
+    put(objPivoInv::type);
+    put(objSirkyInv::type);
+    useUp(g.runtime(), objPivoInv::type);
+    put(objKamenInv::type);
+    EXPECT_EQ(slots(), "objFlaskaInv,objKamenInv,objSirkyInv,-,-,-,-,-,-,-,-,-");
+    auto* stone = g.runtime().find<objKamenInv>();
+    EXPECT_EQ(stone->poradi, 1);
+    EXPECT_EQ(stone->x, 908);
+    EXPECT_EQ(stone->y, 72);
+}
+
+TEST_F(InventoryTest, PickupPaysOnlyWhenTheItemFits) {
+    for (const ObjectType* kind : allKinds())
+        if (kind != &objPivoInv::type && panel().vec[11] == nullptr) put(*kind);
+    ASSERT_EQ(slots().find('-'), std::string::npos);
+    g.run("tap BeerTap\nanswer ok");
+    EXPECT_EQ(g.state().penize, 700);
+    EXPECT_EQ(g.events("message").back().substr(0, 3), "32 ");
+    EXPECT_EQ(g.events("vibrate"), std::vector<std::string>{"21"});
+    g.state().penize = 11;
+    g.run("tap BeerTap\nanswer ok");
+    EXPECT_EQ(g.events("message").back().substr(0, 3), "36 ");
+    EXPECT_EQ(g.events("message").size(), 2u);
+    useUp(g.runtime(), objKufrikInv::type);  // the last slot filled
+    g.state().penize = 700;
+    g.run("tap BeerTap\nanswer ok");
+    EXPECT_EQ(g.state().penize, 688);
+    EXPECT_EQ(g.events("message").back().substr(0, 3), "35 ");
+    EXPECT_EQ(g.runtime().find<BeerTap>(), nullptr);
+}
+
+TEST_F(InventoryTest, TheMoneyLineShowsTheAmountAsDigitsAfterTheLabel) {
+    g.state().penize = 5000700;
+    testing_support::RecordingCanvas canvas;
+    panel().onDraw(canvas);
+    ASSERT_EQ(canvas.texts.size(), 2u);
+    EXPECT_EQ(canvas.texts[0].text, "Money: ");
+    EXPECT_EQ(canvas.texts[0].x, 758);
+    EXPECT_EQ(canvas.texts[1].text, "5000700Kč");
+    EXPECT_EQ(canvas.texts[1].x, 758 + panel().delkaTextu);
+    EXPECT_EQ(canvas.texts[1].y, 14);
+    EXPECT_EQ(canvas.texts[1].color, platform::kBlack);
+}
+
+TEST_F(InventoryTest, DropsOverThePanelMoveSnapBackOrTargetTheZone) {
+    put(objPivoInv::type);  // slot 0
+    struct Case {
+        const char* where;
+        const char* slotsAfter;
+    };
+    const Case cases[] = {
+        {"805 72", "objPivoInv,-,-,-,-,-,-,-,-,-,-,-"},     // a tap: back on its own slot
+        {"800 534", "objPivoInv,-,-,-,-,-,-,-,-,-,-,-"},    // below the last zone
+        {"958 100", "objPivoInv,-,-,-,-,-,-,-,-,-,-,-"},    // right of the last zone
+        {"957 533", "-,-,-,-,-,-,-,-,-,-,-,objPivoInv"},    // the last zone's far corner
+        {"800 5", "objPivoInv,-,-,-,-,-,-,-,-,-,-,-"},      // above the first row
+        {"855 113", "objPivoInv,-,-,-,-,-,-,-,-,-,-,-"},    // row 0, column 0: its own slot
+        {"856 114", "-,-,-,objPivoInv,-,-,-,-,-,-,-,-"},    // row 1, column 1
+    };
+    for (const Case& c : cases) {
+        g.run(std::string("drag objPivoInv ") + c.where);
+        EXPECT_EQ(slots(), c.slotsAfter) << c.where;
+        auto* beer = g.runtime().find<objPivoInv>();
+        platform::Point home = objInventar::slotCentre(beer->poradi);
+        EXPECT_EQ(beer->x, home.x) << c.where;
+        EXPECT_EQ(beer->y, home.y) << c.where;
+        EXPECT_EQ(beer->pohyb, 0);
+    }
+    EXPECT_TRUE(gUsed.empty());
+    EXPECT_TRUE(g.events("message").empty());
+}
+
+TEST_F(InventoryTest, ARecipeWorksInEitherDirectionAndFreesTheDraggedSlot) {
+    struct Case {
+        const ObjectType& first;
+        const ObjectType& second;
+        const char* dragged;
+        const char* slotsAfter;
+        const char* message;
+        bool sound;
+    };
+    const Case cases[] = {
+        {objPistoleInv::type, objTlumicInv::type, "objTlumicInv", "objPistoleSTlumicem,-,", "123 ", true},
+        {objPistoleInv::type, objTlumicInv::type, "objPistoleInv", "-,objPistoleSTlumicem,", "123 ", true},
+        {objBaterka::type, objBaterkyInv::type, "objBaterkyInv", "objBaterkaNabita,-,", "16 ", false},
+        {objBaterka::type, objBaterkyInv::type, "objBaterka", "-,objBaterkaNabita,", "16 ", false},
+    };
+    for (const Case& c : cases) {
+        scrVymazInventar(g.runtime());
+        g.run("step");
+        createPanel(g.runtime());
+        g.clearTranscript();
+        put(c.first);
+        put(c.second);
+        std::string onto = std::string(c.dragged) == c.first.name ? "908 72" : "805 72";
+        g.run(std::string("drag ") + c.dragged + " " + onto + "\nanswer ok");
+        EXPECT_EQ(slots().substr(0, std::string(c.slotsAfter).size()), c.slotsAfter) << c.dragged;
+        EXPECT_EQ(g.runtime().instances(objInvParent::type).size(), 1u);
+        ASSERT_EQ(g.events("message").size(), 1u);
+        EXPECT_EQ(g.events("message")[0].substr(0, std::string(c.message).size()), c.message);
+        EXPECT_EQ(g.events("vibrate"), std::vector<std::string>{"15"});
+        EXPECT_EQ(g.events("sound").size(), c.sound ? 1u : 0u);
+    }
+}
+
+TEST_F(InventoryTest, OccupiedSlotsThatDoNotAcceptSendTheItemBack) {
+    put(objPistoleInv::type);
+    put(objTlumicInv::type);
+    put(objPivoInv::type);
+    put(objRukaviceInv::type);
+    g.runtime().find<objPistoleInv>()->akcni = 0;  // as if the pistol did not accept
+    g.run("drag objTlumicInv 805 72\ndrag objPivoInv 908 157\ndrag objPivoInv 805 72");
+    EXPECT_EQ(slots(), "objPistoleInv,objTlumicInv,objPivoInv,objRukaviceInv,-,-,-,-,-,-,-,-");
+    EXPECT_TRUE(g.events("message").empty());
+}
+
+TEST_F(InventoryTest, ThePistolRecipeIsSilentWithSoundsOff) {
+    g.state().zvuky = 0;
+    put(objPistoleInv::type);
+    put(objTlumicInv::type);
+    g.run("drag objTlumicInv 805 72");
+    EXPECT_EQ(slots().substr(0, 20), "objPistoleSTlumicem,");
+    EXPECT_TRUE(g.events("sound").empty());
+}
+
+TEST_F(InventoryTest, TheFirstTargetInDispatchOrderGetsTheDrop) {
+    put(objFlaskaInv::type);
+    g.run("drag objFlaskaInv 230 200");  // touches the hobo and the barman
+    EXPECT_EQ(gUsed, std::vector<std::string>{"objHoumles"});
+    gUsed.clear();
+    g.run("drag objFlaskaInv 530 200");  // the boss and the ex: the boss alone
+    EXPECT_EQ(gUsed, std::vector<std::string>{"objSef"});
+    gUsed.clear();
+    g.run("drag objFlaskaInv 754 200");  // x 754 is the scene: nothing there
+    g.run("drag objFlaskaInv 400 320");  // empty floor
+    EXPECT_TRUE(gUsed.empty());
+    EXPECT_EQ(slots().substr(0, 13), "objFlaskaInv,");
+    EXPECT_TRUE(g.events("message").empty());
+    EXPECT_TRUE(g.events("vibrate").empty());
+}
+
+TEST_F(InventoryTest, AnItemUsedUpDoesNotReturnAndOthersDo) {
+    put(objPivoInv::type);
+    put(objRukaviceInv::type);
+    g.run("drag objRukaviceInv 200 200");  // the gloves have no targets
+    EXPECT_TRUE(gUsed.empty());
+    g.run("drag objPivoInv 200 200");
+    EXPECT_EQ(gUsed, std::vector<std::string>{"objHoumles"});
+    EXPECT_EQ(g.runtime().find<objPivoInv>(), nullptr);
+    EXPECT_EQ(slots(), "-,objRukaviceInv,-,-,-,-,-,-,-,-,-,-");
+    put(objKamenInv::type);  // the freed slot takes a new item at once
+    EXPECT_EQ(slots().substr(0, 12), "objKamenInv,");
+}
+
+TEST_F(InventoryTest, TheShopWindowIsReachedFromAPixelAway) {
+    put(objKamenInv::type);  // the stone's box is 84 x 70
+    auto* window = g.runtime().find<objVyloha>();
+    double gap = 0.5;
+    double x = window->bbox().right + 42 + gap;  // the stone's left edge half a pixel right of the window
+    g.run("drag objKamenInv " + std::to_string(x) + " 420");
+    EXPECT_EQ(gUsed, std::vector<std::string>{"objVyloha"});
+}
+
+TEST_F(InventoryTest, TheShotgunReloadsOnPressButNeverOverItself) {
+    g.state().zvuky = 0;
+    put(objBrokovniceInv::type);
+    g.run("drag objBrokovniceInv 600 400\ndrag objBrokovniceInv 600 400");
+    EXPECT_EQ(g.events("sound"), std::vector<std::string>{"sndNabiti priority=0"});
+    g.run("step 30\ndrag objBrokovniceInv 600 400");
+    EXPECT_EQ(g.events("sound").size(), 2u);
+}
+
+TEST_F(InventoryTest, ADraggedItemOutlinesTheTargetItWouldReach) {
+    put(objPivoInv::type);
+    g.run("press objPivoInv\nstep\nmove 230 200\nstep");
+    testing_support::RecordingCanvas canvas;
+    g.runtime().find<objPivoInv>()->onDraw(canvas);
+    platform::Box hobo = g.runtime().find<objHoumles>()->bbox();
+    ASSERT_FALSE(canvas.rects.empty());
+    EXPECT_EQ(canvas.rects[0].x1, hobo.left - 3);
+    EXPECT_EQ(canvas.rects[0].y2, hobo.bottom + 3);
+    g.run("move 400 320\nstep");
+    canvas.rects.clear();
+    g.runtime().find<objPivoInv>()->onDraw(canvas);
+    EXPECT_TRUE(canvas.rects.empty());
+    g.run("release\nstep");
+    EXPECT_TRUE(gUsed.empty());
+}
+
+TEST_F(InventoryTest, TheBackKeyHidesTheInventoryAndRemembersTheScene) {
+    put(objPivoInv::type);
+    g.run("back");
+    EXPECT_EQ(g.runtime().currentScene(), "roomMenu");
+    EXPECT_EQ(g.state().navratovaMistnost, "tStreet");
+    EXPECT_FALSE(panel().visible);
+    EXPECT_FALSE(g.runtime().find<objPivoInv>()->visible);
+    g.run("back");  // in the menu the panel does nothing
+    EXPECT_EQ(g.state().navratovaMistnost, "tStreet");
+    setInventoryVisible(g.runtime(), true);
+    g.runtime().goTo("tStreet");
+    g.run("step\nstate");
+    EXPECT_NE(g.events("state").back().find("scene=tStreet slots=objPivoInv,-"), std::string::npos);
+}
+
+TEST_F(InventoryTest, AScriptDragMovesAnItemAndTheStateLineShowsIt) {
+    put(objPivoInv::type);
+    put(objSirkyInv::type);
+    g.run("drag objSirkyInv 908 497\nstate");
+    EXPECT_NE(g.events("state").back().find("slots=objPivoInv,-,-,-,-,-,-,-,-,-,-,objSirkyInv "),
+              std::string::npos);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/canvas.h"
+
+namespace testing_support {
+
+// Records what draw handlers draw, to check texts and outlines.
+class RecordingCanvas : public platform::Canvas {
+public:
+    struct Text {
+        double x, y;
+        platform::Color color;
+        std::string text;
+    };
+    struct Rect {
+        double x1, y1, x2, y2;
+        bool outline;
+    };
+    void drawText(double x, double y, std::string_view text) override {
+        texts.push_back({x, y, color(), std::string(text)});
+    }
+    void drawRect(double x1, double y1, double x2, double y2, bool outline) override {
+        rects.push_back({x1, y1, x2, y2, outline});
+    }
+    void drawSprite(const platform::Sprite&, int, double, double, double, double) override {}
+    void drawTextWrapped(double, double, std::string_view, double, double) override {}
+    void drawLine(double, double, double, double, double) override {}
+    void drawCircle(double, double, double) override {}
+    double textWidth(const std::string&, std::string_view text) override { return 10.0 * text.size(); }
+    double lineHeight(const std::string&) override { return 20; }
+    std::vector<Text> texts;
+    std::vector<Rect> rects;
+};
+
+}  // namespace testing_support
