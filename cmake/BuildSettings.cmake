@@ -10,6 +10,8 @@ set(DRAVENKA_STORE_URL "${DRAVENKA_SERVER_URL}" CACHE STRING
 set(DRAVENKA_STORE_ID "cz.dravenka.one" CACHE STRING "Store identifier (package name) of the app")
 set(DRAVENKA_WEBSITE_URL "${DRAVENKA_SERVER_URL}/web/" CACHE STRING "The game's web site")
 set(DRAVENKA_VIDEO_URL "${DRAVENKA_SERVER_URL}/web/video.html" CACHE STRING "The web video of the alley ending")
+set(DRAVENKA_SHARE_URL "${DRAVENKA_SERVER_URL}/web/share" CACHE STRING
+    "Page that the desktop's sharing extension opens to post a link")
 set(DRAVENKA_UPLOAD_SECRET "" CACHE STRING
     "Secret appended to the kill count before hashing; empty makes configure generate one")
 

@@ -137,6 +137,9 @@ int runWindow(const Options& o) {
     d.assetsDir = o.assets;
     d.dataDir = o.dataDir.empty() ? platform::defaultDataDir() : std::filesystem::path(o.dataDir);
     d.serverUrl = o.server;
+    d.sharePage = o.serverGiven && std::string(buildSettings::shareUrl).rfind(buildSettings::serverUrl, 0) == 0
+                      ? o.server + (buildSettings::shareUrl + std::string(buildSettings::serverUrl).size())
+                      : buildSettings::shareUrl;
     d.offline = o.offline;
     d.fullscreen = o.fullscreen;
     d.fonts = world::gameFonts();

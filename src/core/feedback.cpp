@@ -36,6 +36,10 @@ void Feedback::play(const std::string& sound) {
     runtime_.services().audio.play(sound, info->loops, info->priority);
 }
 
+void Feedback::playUngated(const std::string& sound) {
+    if (const SoundInfo* info = findSound(sound)) runtime_.services().audio.play(sound, info->loops, info->priority);
+}
+
 bool Feedback::isPlaying(const std::string& sound) { return runtime_.services().audio.isPlaying(sound); }
 
 void Feedback::stop(const std::string& sound) { runtime_.services().audio.stop(sound); }

@@ -26,6 +26,8 @@ public:
     // Plays a sound as the game's sound table says: once or looped, at its
     // priority, and only while sounds are on unless it ignores the setting.
     void play(const std::string& sound);
+    // Plays a sound once whatever the sounds setting.
+    void playUngated(const std::string& sound);
     bool isPlaying(const std::string& sound);
     void stop(const std::string& sound);
 

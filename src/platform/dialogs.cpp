@@ -35,7 +35,7 @@ Dialogs::Dialogs(Transcript& transcript, std::string languageCode, Canvas& metri
 
 Id Dialogs::push(Kind kind, const std::string& text, int number) {
     Id id = kind == Kind::Blocking ? Id{} : Id::next();
-    stack_.push_back({kind, id, text});
+    stack_.push_back({kind, id, text, nullptr});
     pressedButton_ = -1;
     static constexpr const char* names[] = {"message", "question", "blocking"};
     std::string fields = std::to_string(number) + " ";
@@ -47,6 +47,11 @@ Id Dialogs::push(Kind kind, const std::string& text, int number) {
 Id Dialogs::message(const std::string& text, int number) { return push(Kind::Message, text, number); }
 Id Dialogs::question(const std::string& text, int number) { return push(Kind::Question, text, number); }
 void Dialogs::blocking(const std::string& text, int number) { push(Kind::Blocking, text, number); }
+
+void Dialogs::ownQuestion(const std::string& text, std::function<void(DialogStatus)> onAnswer) {
+    push(Kind::Question, text, 0);
+    stack_.back().onAnswer = std::move(onAnswer);
+}
 
 bool Dialogs::blockingShown() const {
     for (const auto& d : stack_)
@@ -71,7 +76,8 @@ void Dialogs::close(DialogStatus status) {
         return;
     }
     transcript_.record("answer", "id=" + top.id.str() + " " + toString(status));
-    answers_.push_back({top.id, status});
+    if (top.onAnswer) top.onAnswer(status);
+    else answers_.push_back({top.id, status});
 }
 
 std::vector<Dialogs::Button> Dialogs::buttonsFor(Kind kind) const {

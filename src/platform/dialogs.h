@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,9 @@ public:
 
     Id message(const std::string& text, int number);
     Id question(const std::string& text, int number);
+    // A question of the platform's own: its answer goes to `onAnswer`, not to
+    // the game.
+    void ownQuestion(const std::string& text, std::function<void(DialogStatus)> onAnswer);
     void blocking(const std::string& text, int number);
 
     bool empty() const { return stack_.empty(); }
@@ -51,6 +55,7 @@ private:
         Kind kind;
         Id id;
         std::string text;
+        std::function<void(DialogStatus)> onAnswer;
     };
     struct Layout {
         Box box;

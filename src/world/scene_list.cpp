@@ -1,8 +1,11 @@
 #include "world/scene_list.h"
 
 #include "inventory/inventory_panel.h"
+#include "screens/intro_scenes.h"
 #include "screens/menu_scene.h"
+#include "screens/settings_scene.h"
 #include "screens/start_scene.h"
+#include "world/street.h"
 
 namespace world {
 
@@ -10,6 +13,9 @@ void registerScenes(platform::Runtime& runtime) {
     runtime.services().sprites.setOrigin("sprEdit", 0, 0);
     runtime.addScene(screens::startScene());
     runtime.addScene(screens::menuScene());
+    runtime.addScene(screens::settingsScene());
+    for (auto& scene : screens::introScenes()) runtime.addScene(std::move(scene));
+    runtime.addScene(streetScene());
 }
 
 std::vector<platform::FontSpec> gameFonts() {

@@ -65,8 +65,10 @@ public:
     std::vector<std::string> got;
 };
 
+// Offline, so the menu's version check sends nothing of its own.
 GameOptions withCatcher(std::string server = "") {
     GameOptions o;
+    o.offline = true;
     o.serverUrl = std::move(server);
     o.extraScenes.push_back({"tHttp", true, "", [](platform::Runtime& rt) { rt.create<ReplyCatcher>(0, 0); }});
     return o;

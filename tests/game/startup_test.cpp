@@ -18,13 +18,19 @@ std::string stateLine(HeadlessGame& g) {
 
 TEST(StartUp, OnlineLaunchGoesToTheMenuWithEveryGlobalAtItsInitialValue) {
     HeadlessGame g;
-    g.run("step 3");
-    EXPECT_EQ(g.runtime().currentScene(), "roomMenu");
-    EXPECT_EQ(stateLine(g),
-              "scene=roomMenu slots=-,-,-,-,-,-,-,-,-,-,-,- obchodSeZbranemi=0 diraVeVyloze=0 mrtvySef=0 vystrely=0 "
+    const std::string initial =
+        "slots=-,-,-,-,-,-,-,-,-,-,-,- obchodSeZbranemi=0 diraVeVyloze=0 mrtvySef=0 vystrely=0 "
               "mamPrachy=0 konec=0 navratovaMistnost=none penize=700 zabityTypekZaObchodem=0 getVerze=none "
               "uploadVrazdy=none downloadVrazdy=none zvuky=1 vibrace=1 vyskakovaciHlasky=1 jazyk=0 tvojeVrazdy=0 "
-              "noveVrazdy=0 pocetHlasek=183");
+              "noveVrazdy=0 pocetHlasek=183";
+    EXPECT_EQ(stateLine(g), "scene=roomStart " + initial);
+    g.run("step 3");
+    EXPECT_EQ(g.runtime().currentScene(), "roomMenu");
+    // The menu's set-up has sent the version request; nothing else changed.
+    std::string expected = initial;
+    expected.replace(expected.find("getVerze=none"), 13, "getVerze=" + g.state().getVerze.str());
+    EXPECT_FALSE(g.state().getVerze.isNone());
+    EXPECT_EQ(stateLine(g), "scene=roomMenu " + expected);
 }
 
 TEST(StartUp, OfflineLaunchStaysOnTheNotice) {

@@ -139,10 +139,11 @@ int runDesktop(const DesktopOptions& options, const GameInstaller& install, cons
         DesktopUrlOpener urls;
         std::string language = desktopLanguage();
         DesktopPhone phone(language, options.serverUrl, options.offline);
-        DesktopSharing sharing(urls);
+        DesktopSharing sharing(urls, options.sharePage, language);
         std::filesystem::create_directories(options.dataDir);
         IniStorage storage(options.dataDir / "data.dat", transcript);
         Runtime runtime({audio, haptics, http, urls, phone, sharing, storage, transcript, canvas, sprites}, language);
+        sharing.attach(runtime.dialogs());
         auto game = install(runtime);
         runtime.start(firstScene);
 

@@ -14,6 +14,7 @@ struct DesktopOptions {
     std::filesystem::path assetsDir;
     std::filesystem::path dataDir;
     std::string serverUrl;  // for the network test
+    std::string sharePage;  // where the sharing extension posts links
     bool offline = false;
     bool fullscreen = false;
     std::vector<FontSpec> fonts;
