@@ -25,4 +25,9 @@ double Object::distanceTo(const Object& other) const { return boxDistance(bbox()
 
 void Object::destroy() { alive_ = false; }
 
+void Object::setTimer(int index, int steps) {
+    timers_.at(index) = steps;
+    timerSetAt_.at(index) = runtime_ ? runtime_->stepCount() : 0;
+}
+
 }  // namespace platform

@@ -71,7 +71,7 @@ public:
 
     // Timers count steps; 0 or less means not running.
     static constexpr int kTimerCount = 4;
-    void setTimer(int index, int steps) { timers_.at(index) = steps; }
+    void setTimer(int index, int steps);
     int timer(int index) const { return timers_.at(index); }
 
     void destroy();
@@ -91,6 +91,7 @@ private:
     const Sprite* sprite_ = nullptr;
     const Sprite* mask_ = nullptr;
     std::array<int, kTimerCount> timers_{};
+    std::array<long, kTimerCount> timerSetAt_{};  // the step that set each timer
     bool alive_ = true;
     bool persistent_ = false;
     long serial_ = 0;

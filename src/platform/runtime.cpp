@@ -219,10 +219,12 @@ void Runtime::deliverAnswersAndReplies() {
         forEachLive([&](Object& o) { o.onHttpReply(reply.id, reply.status, reply.body); });
 }
 
+// A timer set during this step starts counting with the next one, so a
+// timer of N steps fires N steps after the step that set it.
 void Runtime::runTimers() {
-    forEachLive([](Object& o) {
+    forEachLive([this](Object& o) {
         for (int i = 0; i < Object::kTimerCount; ++i) {
-            if (o.timers_[i] <= 0) continue;
+            if (o.timers_[i] <= 0 || o.timerSetAt_[i] == steps_) continue;
             if (--o.timers_[i] == 0 && o.alive()) o.onTimer(i);
         }
     });

@@ -5,7 +5,7 @@ The script file is an ordinary headless script; comment lines starting
 with these markers say what the run must show:
   #args: ...      extra command-line options for the game
   #> REGEX        a transcript line must match, after the previous match
-  #! REGEX        no transcript line may match
+  #! REGEX        no transcript line after the previous match may match
   #exit: N        the exit status (default 0)
 """
 import re
@@ -16,16 +16,16 @@ import tempfile
 
 def main():
     game, script = sys.argv[1], sys.argv[2]
-    expects, forbidden, args, status = [], [], [], 0
+    checks, args, status = [], [], 0
     with open(script, encoding="utf-8") as f:
         for line in f:
             line = line.rstrip("\n")
             if line.startswith("#args:"):
                 args += line[len("#args:"):].split()
             elif line.startswith("#> "):
-                expects.append(line[3:])
+                checks.append((True, line[3:]))
             elif line.startswith("#! "):
-                forbidden.append(line[3:])
+                checks.append((False, line[3:]))
             elif line.startswith("#exit:"):
                 status = int(line[len("#exit:"):])
     with tempfile.TemporaryDirectory() as data:
@@ -37,18 +37,17 @@ def main():
     problems = []
     if run.returncode != status:
         problems.append(f"exit status {run.returncode}, expected {status}")
-    at = 0
-    for pattern in expects:
+    at = 0  # the line after the last expected match
+    for expected, pattern in checks:
+        if not expected:
+            problems += [f"line should not appear: {line}" for line in lines[at:] if re.search(pattern, line)]
+            continue
         while at < len(lines) and not re.search(pattern, lines[at]):
             at += 1
         if at == len(lines):
             problems.append(f"no line (in order) matches: {pattern}")
             break
         at += 1
-    for pattern in forbidden:
-        for line in lines:
-            if re.search(pattern, line):
-                problems.append(f"line should not appear: {line}")
     if problems:
         print("\n".join(problems))
         print("--- transcript ---\n" + run.stdout + "--- stderr ---\n" + run.stderr)
