@@ -13,12 +13,12 @@ set(DRAVENKA_VIDEO_URL "${DRAVENKA_SERVER_URL}/web/video.html" CACHE STRING "The
 set(DRAVENKA_SHARE_URL "${DRAVENKA_SERVER_URL}/web/share" CACHE STRING
     "Page that the desktop's sharing extension opens to post a link")
 set(DRAVENKA_UPLOAD_SECRET "" CACHE STRING
-    "Secret appended to the kill count before hashing; empty makes configure generate one")
+    "Secret of 6 letters appended to the kill count before hashing; empty makes configure generate one")
 
 set(DRAVENKA_SECRET_FILE "${CMAKE_BINARY_DIR}/upload_secret.txt")
 if(DRAVENKA_UPLOAD_SECRET STREQUAL "")
   if(NOT EXISTS "${DRAVENKA_SECRET_FILE}")
-    string(RANDOM LENGTH 40 ALPHABET "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789" _secret)
+    string(RANDOM LENGTH 6 ALPHABET "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ" _secret)
     file(WRITE "${DRAVENKA_SECRET_FILE}" "${_secret}")
   endif()
   file(READ "${DRAVENKA_SECRET_FILE}" _dravenka_secret)

@@ -4,6 +4,7 @@
 #include "screens/intro_scenes.h"
 #include "screens/menu_scene.h"
 #include "screens/settings_scene.h"
+#include "screens/statistics_scene.h"
 #include "screens/start_scene.h"
 #include "world/street.h"
 
@@ -14,6 +15,7 @@ void registerScenes(platform::Runtime& runtime) {
     runtime.addScene(screens::startScene());
     runtime.addScene(screens::menuScene());
     runtime.addScene(screens::settingsScene());
+    runtime.addScene(screens::statisticsScene());
     for (auto& scene : screens::introScenes()) runtime.addScene(std::move(scene));
     runtime.addScene(streetScene());
 }

@@ -32,7 +32,7 @@ HeadlessGame::HeadlessGame(GameOptions options) {
     world::registerScenes(platform_->runtime());
     for (auto& scene : options.extraScenes) platform_->runtime().addScene(scene);
     core::GameConfig config{assetsDir().string(), "http://127.0.0.1:8765", "http://127.0.0.1:8765", "cz.dravenka.one",
-                            "http://127.0.0.1:8765/web/", "http://127.0.0.1:8765/web/video.html", "test-secret"};
+                            "http://127.0.0.1:8765/web/", "http://127.0.0.1:8765/web/video.html", kTestSecret};
     if (!options.serverUrl.empty()) config.serverUrl = config.storeUrl = options.serverUrl;
     game_ = std::make_unique<core::Game>(platform_->runtime(), config);
     platform_->runtime().start("roomStart");

@@ -17,6 +17,8 @@
 namespace testing_support {
 
 std::filesystem::path assetsDir();
+// The upload secret the tests' game and server share.
+inline constexpr const char* kTestSecret = "tEsTab";
 std::filesystem::path freshDir(const std::string& name);
 
 struct GameOptions {
@@ -30,6 +32,7 @@ struct GameOptions {
     GameOptions& phone(std::string code) { phoneLanguage = std::move(code); return *this; }
     GameOptions& withoutNetwork() { offline = true; return *this; }
     GameOptions& in(std::filesystem::path dir) { dataDir = std::move(dir); return *this; }
+    GameOptions& server(std::string url) { serverUrl = std::move(url); return *this; }
 };
 
 class HeadlessGame {

@@ -9,51 +9,13 @@
 #include <fstream>
 
 #include "headless_game.h"
+#include "local_server.h"
 
 using testing_support::GameOptions;
 using testing_support::HeadlessGame;
+using testing_support::LocalServer;
 
 namespace {
-
-// The game server as a child process on a free loopback port.
-class LocalServer {
-public:
-    LocalServer() {
-        dir_ = testing_support::freshDir("server");
-        std::ofstream(dir_ / "secret") << "test-secret";
-        int out[2];
-        if (pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            std::string db = (dir_ / "db.sqlite").string(), secret = (dir_ / "secret").string();
-            execl(DRAVENKA_SERVER_BIN, DRAVENKA_SERVER_BIN, "--port", "0", "--db", db.c_str(), "--secret-file",
-                  secret.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        FILE* lines = fdopen(out[0], "r");
-        char line[256];
-        if (lines && fgets(line, sizeof line, lines)) {
-            std::string text = line;
-            if (text.rfind("listening on ", 0) == 0) url_ = text.substr(13, text.find_last_not_of("\r\n") - 12);
-        }
-        if (lines) fclose(lines);
-    }
-    ~LocalServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& url() const { return url_; }
-
-private:
-    std::filesystem::path dir_;
-    pid_t pid_ = -1;
-    std::string url_;
-};
 
 class ReplyCatcher : public core::GameObject {
     DRV_OBJECT(ReplyCatcher, core::GameObject)

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "build_settings.h"
 #include "core/buttons.h"
@@ -122,6 +123,48 @@ void panelFrom(platform::Runtime& rt, size_t first) {
     for (size_t k = first; k < kinds.size() && k < first + 12; ++k) inventory::scrVlozitDoInventare(rt, *kinds[k]);
 }
 
+struct Shot {
+    const char* file;
+    const char* language;
+    bool offline;
+    // Brings the game to the frame to draw.
+    std::function<void(platform::HeadlessPlatform&)> prepare;
+};
+
+void goTo(platform::HeadlessPlatform& p, const char* scene) {
+    p.runtime().goTo(scene);
+    p.runtime().step();
+    p.runtime().step();
+}
+
+std::function<void(platform::HeadlessPlatform&)> scene(const char* name) {
+    return [name](platform::HeadlessPlatform& p) { goTo(p, name); };
+}
+
+void shoot(const Shot& shot, const std::filesystem::path& out, const std::filesystem::path& data) {
+    platform::HeadlessOptions o;
+    o.assetsDir = buildSettings::assetsDir;
+    o.dataDir = data / shot.file;
+    o.phoneLanguage = shot.language;
+    o.offline = shot.offline;
+    o.fonts = world::gameFonts();
+    o.sink = [](const std::string&) {};
+    platform::HeadlessPlatform p(o);
+    world::registerScenes(p.runtime());
+    p.runtime().addScene({"docWidgets", false, "bgNastaveni", widgets});
+    p.runtime().addScene({"docDialog", false, "bgMenu", [](platform::Runtime& rt) { rt.create<ShowMessage>(0, 0); }});
+    p.runtime().addScene({"docPanel1", false, "bgIntro1", [](platform::Runtime& rt) { panelFrom(rt, 0); }});
+    p.runtime().addScene({"docPanel2", false, "bgIntro1", [](platform::Runtime& rt) { panelFrom(rt, 12); }});
+    core::Game game(p.runtime(), {buildSettings::assetsDir, "", "", "", "", "", ""});
+    p.runtime().start("roomStart");
+    p.runtime().step();
+    game.state.vibrace = 0;
+    game.state.penize = 5000700;
+    if (shot.prepare) shot.prepare(p);
+    p.screenshot(out / shot.file);
+    std::printf("%s\n", (out / shot.file).c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,40 +172,29 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(out);
     auto data = std::filesystem::temp_directory_path() / "dravenka-doc-screens";
     std::filesystem::remove_all(data);
-    auto shoot = [&](const std::string& scene, const std::string& language, bool offline, const std::string& file) {
-        platform::HeadlessOptions o;
-        o.assetsDir = buildSettings::assetsDir;
-        o.dataDir = data / file;
-        o.phoneLanguage = language;
-        o.offline = offline;
-        o.fonts = world::gameFonts();
-        o.sink = [](const std::string&) {};
-        platform::HeadlessPlatform p(o);
-        world::registerScenes(p.runtime());
-        p.runtime().addScene({"docWidgets", false, "bgNastaveni", widgets});
-        p.runtime().addScene({"docDialog", false, "bgMenu", [](platform::Runtime& rt) { rt.create<ShowMessage>(0, 0); }});
-        p.runtime().addScene({"docPanel1", false, "bgIntro1", [](platform::Runtime& rt) { panelFrom(rt, 0); }});
-        p.runtime().addScene({"docPanel2", false, "bgIntro1", [](platform::Runtime& rt) { panelFrom(rt, 12); }});
-        core::Game game(p.runtime(), {buildSettings::assetsDir, "", "", "", "", "", ""});
-        p.runtime().start("roomStart");
+    auto replyToVersionCheck = [](platform::HeadlessPlatform& p) {
+        p.heldHttp()->replyOldest(200, "104");
         p.runtime().step();
-        if (!scene.empty()) {
-            game.state.vibrace = 0;
-            game.state.penize = 5000700;
-            p.runtime().goTo(scene);
-            p.runtime().step();
-            p.runtime().step();
-        }
-        p.screenshot(out / file);
-        std::printf("%s\n", (out / file).c_str());
     };
-    shoot("docWidgets", "en", false, "widgets.png");
-    shoot("docDialog", "en", false, "dialog-en.png");
-    shoot("docDialog", "cs", false, "dialog-cs.png");
-    shoot("docPanel1", "en", false, "inventory-1.png");
-    shoot("docPanel2", "cs", false, "inventory-2.png");
-    shoot("", "en", true, "start-en.png");
-    shoot("", "cs", true, "start-cs.png");
+    const Shot shots[] = {
+        {"widgets.png", "en", false, scene("docWidgets")},
+        {"dialog-en.png", "en", false, scene("docDialog")},
+        {"dialog-cs.png", "cs", false, scene("docDialog")},
+        {"inventory-1.png", "en", false, scene("docPanel1")},
+        {"inventory-2.png", "cs", false, scene("docPanel2")},
+        {"start-en.png", "en", true, nullptr},
+        {"start-cs.png", "cs", true, nullptr},
+        {"menu-checking.png", "en", false, nullptr},
+        {"menu-checked.png", "en", false, replyToVersionCheck},
+        {"settings-en.png", "en", true, scene("roomNastaveni")},
+        {"settings-cs.png", "cs", true, scene("roomNastaveni")},
+        {"intro-1.png", "en", true, scene("roomIntro1")},
+        {"intro-2.png", "en", true, scene("roomIntro2")},
+        {"intro-3.png", "cs", true, scene("roomIntro3")},
+        {"intro-4.png", "cs", true, scene("roomIntro4")},
+        {"street.png", "en", true, scene("roomUlice")},
+    };
+    for (const Shot& shot : shots) shoot(shot, out, data);
     std::filesystem::remove_all(data);
     return 0;
 }
