@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "build_settings.h"
@@ -129,6 +130,7 @@ struct Shot {
     bool offline;
     // Brings the game to the frame to draw.
     std::function<void(platform::HeadlessPlatform&)> prepare;
+    const char* dataFile = "";  // data.dat at launch
 };
 
 void goTo(platform::HeadlessPlatform& p, const char* scene) {
@@ -145,6 +147,8 @@ void shoot(const Shot& shot, const std::filesystem::path& out, const std::filesy
     platform::HeadlessOptions o;
     o.assetsDir = buildSettings::assetsDir;
     o.dataDir = data / shot.file;
+    std::filesystem::create_directories(o.dataDir);
+    std::ofstream(o.dataDir / "data.dat") << shot.dataFile;
     o.phoneLanguage = shot.language;
     o.offline = shot.offline;
     o.fonts = world::gameFonts();
@@ -193,6 +197,17 @@ int main(int argc, char** argv) {
         {"intro-3.png", "cs", true, scene("roomIntro3")},
         {"intro-4.png", "cs", true, scene("roomIntro4")},
         {"street.png", "en", true, scene("roomUlice")},
+        {"statistics-none.png", "en", true, scene("roomStatistiky")},
+        {"statistics-one.png", "cs", true, scene("roomStatistiky"),
+         "[achievementy]\nzvonek=1\nplaz=1\ntvojeVrazdy=3\nnoveVrazdy=1\n"},
+        {"statistics-all.png", "en", false,
+         [](platform::HeadlessPlatform& p) {
+             goTo(p, "roomStatistiky");
+             while (p.heldHttp()->replyOldest(200, "1234")) p.runtime().step();
+         },
+         "[achievementy]\nplaz=1\nodpaleniAtomovky=1\nhoumles=1\nvyloha=1\nvystrely=1\nskrytaKamera=1\n"
+         "rukavice=1\nbezpecnostniKamera=1\nzvonek=1\nhospodsky=1\nprodejceZbraniAtomovka=1\nreznik=1\n"
+         "zastrelenProdavacem=1\ntvojeVrazdy=7\nnoveVrazdy=7\n"},
     };
     for (const Shot& shot : shots) shoot(shot, out, data);
     std::filesystem::remove_all(data);
