@@ -62,6 +62,10 @@ void GameServer::addRoutes() {
   });
   http_.Get("/web/", [](const auto&, auto& response) { answerHtml(response, websitePage()); });
   http_.Get(R"(/web/video\.html)", [](const auto&, auto& response) { answerHtml(response, videoPage()); });
+  http_.Get("/web/share", [](const auto& request, auto& response) {
+    answerHtml(response, sharePage(request.get_param_value("link"), request.get_param_value("name"),
+                                   request.get_param_value("description")));
+  });
   http_.Get("/web", [](const auto&, auto& response) { response.set_redirect("/web/", 301); });
 
   http_.set_exception_handler([](const auto&, auto& response, std::exception_ptr) {

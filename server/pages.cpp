@@ -24,6 +24,20 @@ constexpr std::string_view blurb =
     "together, shove them at people, and find out how many ways one bad day can end. "
     "Crude, short, and not for children.";
 
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+// Anything else (javascript:, data:, relative paths) could act on this page if clicked.
+bool isWebAddress(std::string_view link) {
+  return startsWithNoCase(link, "http://") || startsWithNoCase(link, "https://");
+}
+
 }  // namespace
 
 std::string htmlEscape(std::string_view text) {
@@ -77,6 +91,32 @@ std::string videoPage() {
       .append("<p>Nothing to see here. Nothing was ever in the mincer. Go back to the "
               "<a href=\"/web/\">web site</a> and keep your hands where we can see them.</p>\n");
   return page("Dravenka 1 - the butcher's cut", body);
+}
+
+std::string sharePage(std::string_view link, std::string_view name, std::string_view description) {
+  std::string post;
+  if (!name.empty()) post.append("<h2>").append(htmlEscape(name)).append("</h2>\n");
+  if (!description.empty()) post.append("<p>").append(htmlEscape(description)).append("</p>\n");
+  if (!link.empty()) {
+    const std::string shown = htmlEscape(link);
+    post.append("<p class=\"link\">");
+    if (isWebAddress(link)) {
+      post.append("<a href=\"").append(shown).append("\" rel=\"noopener noreferrer\">").append(shown).append("</a>");
+    } else {
+      post.append(shown);
+    }
+    post.append("</p>\n");
+  }
+  if (post.empty()) post = "<p>Nothing to share.</p>\n";
+
+  std::string body;
+  body.append("<h1>Share Dravenka 1</h1>\n")
+      .append("<p>Your post will look like this:</p>\n")
+      .append("<div style=\"background:#fff;border:1px solid #ccc;border-radius:4px;padding:0.5em 1em\">\n")
+      .append(post)
+      .append("</div>\n")
+      .append("<p>This is the local stand-in for the sharing dialog: nothing is posted anywhere.</p>\n");
+  return page("Share Dravenka 1", body);
 }
 
 }  // namespace dravenka::server

@@ -17,4 +17,8 @@ std::string websitePage();
 // Stands in for the web video that the alley ending opens.
 std::string videoPage();
 
+// Stands in for the social sharing dialog: the post as it would appear. Empty values
+// are left out; the link is an anchor only for http:// and https:// addresses.
+std::string sharePage(std::string_view link, std::string_view name, std::string_view description);
+
 }  // namespace dravenka::server

@@ -201,6 +201,45 @@ TEST_F(ServerHttp, WebPagesAreServed) {
   EXPECT_EQ(server.get("/nothing.php").status, 404);
 }
 
+TEST_F(ServerHttp, SharePageShowsThePostEscaped) {
+  RunningServer server(db, unlimitedSettings());
+  const Reply post = server.get(
+      "/web/share?link=https%3A%2F%2Fshop.test%2Fd%3Fid%3Da%26b%22x&name=%3Cb%3EDravenka%201%3C%2Fb%3E"
+      "&description=Tom%20%26%20%27Jerry%27%3Cscript%3E");
+  EXPECT_EQ(post.status, 200);
+  EXPECT_EQ(post.contentType.rfind("text/html", 0), 0u);
+  EXPECT_NE(post.body.find("Share Dravenka 1"), std::string::npos);
+  EXPECT_NE(post.body.find("<a href=\"https://shop.test/d?id=a&amp;b&quot;x\""), std::string::npos) << post.body;
+  EXPECT_NE(post.body.find("&lt;b&gt;Dravenka 1&lt;/b&gt;"), std::string::npos);
+  EXPECT_NE(post.body.find("Tom &amp; &#39;Jerry&#39;&lt;script&gt;"), std::string::npos);
+  EXPECT_EQ(post.body.find("<b>"), std::string::npos);
+  EXPECT_EQ(post.body.find("<script>"), std::string::npos);
+
+  // Anything but a web address stays text: clicked, it could run in this page.
+  const std::vector<std::pair<std::string, std::string>> notWeb = {
+      {"javascript%3Aalert(1)", "javascript:alert(1)"},
+      {"data%3Atext%2Fhtml%2C%3Cscript%3E", "data:text/html,&lt;script&gt;"},
+      {"%2F%2Fother.test%2F", "//other.test/"},
+      {"ftp%3A%2F%2Ffiles.test", "ftp://files.test"},
+      {"http%3Aother.test", "http:other.test"},
+      {"%20https%3A%2F%2Fshop.test", " https://shop.test"},
+  };
+  for (const auto& [sent, shown] : notWeb) {
+    SCOPED_TRACE(shown);
+    const Reply reply = server.get("/web/share?link=" + sent);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_NE(reply.body.find(shown), std::string::npos) << reply.body;
+    EXPECT_EQ(reply.body.find("href=\"" + shown), std::string::npos);
+    EXPECT_EQ(reply.body.find("<script>"), std::string::npos);
+  }
+
+  // Every value may be missing; the page is still served.
+  const Reply empty = server.get("/web/share");
+  EXPECT_EQ(empty.status, 200);
+  EXPECT_NE(empty.body.find("Share Dravenka 1"), std::string::npos);
+  EXPECT_EQ(empty.body.find("href=\"http"), std::string::npos);
+}
+
 // Many clients at once: every increment lands, and each upload sees its own new total.
 TEST_F(ServerHttp, ConcurrentUploadsLoseNothing) {
   RunningServer server(db, unlimitedSettings());
