@@ -72,12 +72,6 @@ void useUp(platform::Runtime& runtime, const ObjectType& kind) {
     for (auto* o : runtime.instances(kind)) o->destroy();
 }
 
-objInvParent* itemInSlot(platform::Runtime& runtime, int k) {
-    auto* panel = runtime.find<objInventar>();
-    if (!panel || !panel->vec[static_cast<size_t>(k)]) return nullptr;
-    return static_cast<objInvParent*>(runtime.find(*panel->vec[static_cast<size_t>(k)]));
-}
-
 std::string describeSlots(const platform::Runtime& runtime) {
     const auto* panel = runtime.find<objInventar>();
     std::string out;

@@ -36,8 +36,6 @@ objInventar& createPanel(platform::Runtime& runtime);
 void setInventoryVisible(platform::Runtime& runtime, bool visible);
 // Empties the slot of `kind` and destroys its item: the item is used up.
 void useUp(platform::Runtime& runtime, const ObjectType& kind);
-// The item resting in, or dragged from, slot k.
-objInvParent* itemInSlot(platform::Runtime& runtime, int k);
 
 // The kind in each slot, "-" for an empty one or when there is no panel.
 std::string describeSlots(const platform::Runtime& runtime);

@@ -65,7 +65,6 @@ public:
     // The touch area; by default the sprite's box. A mask keeps a touch area
     // even when the object shows no picture.
     void setMask(const std::string& name);
-    void clearSprite() { sprite_ = nullptr; }
     Box bbox() const;
     double distanceTo(const Object& other) const;
 

@@ -145,7 +145,6 @@ void Runtime::applyPendingChange() {
         transient_.reset();
         persistent_.clear();
         setSpeed(30);
-        if (restartHook_) restartHook_();
         enterScene(firstScene_);
         return;
     }

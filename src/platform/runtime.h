@@ -55,15 +55,12 @@ public:
 
     // Scenes
     void addScene(SceneDef def);
-    bool hasScene(const std::string& name) const { return scenes_.count(name) > 0; }
     void start(const std::string& firstScene);
     void goTo(const std::string& scene);
     const std::string& currentScene() const;
     void restart();
     void quit();
     bool quitting() const { return quitting_; }
-    // Called on restart before the first scene is entered again.
-    void onRestart(std::function<void()> hook) { restartHook_ = std::move(hook); }
 
     // Objects
     template <class T, class... Args>
@@ -153,7 +150,6 @@ private:
     std::string pendingScene_;
     bool pendingRestart_ = false;
     bool quitting_ = false;
-    std::function<void()> restartHook_;
     long steps_ = 0;
     long nextSerial_ = 1;
     int speed_ = 30;

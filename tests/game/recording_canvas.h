@@ -28,11 +28,15 @@ public:
     void drawSprite(const platform::Sprite&, int, double, double, double, double) override {}
     void drawTextWrapped(double, double, std::string_view, double, double) override {}
     void drawLine(double, double, double, double, double) override {}
-    void drawCircle(double, double, double) override {}
+    void drawCircle(double x, double y, double radius) override { circles.push_back({x, y, radius}); }
     double textWidth(const std::string&, std::string_view text) override { return 10.0 * text.size(); }
     double lineHeight(const std::string&) override { return 20; }
     std::vector<Text> texts;
     std::vector<Rect> rects;
+    struct Circle {
+        double x, y, radius;
+    };
+    std::vector<Circle> circles;
 };
 
 }  // namespace testing_support

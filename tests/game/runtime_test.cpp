@@ -3,6 +3,7 @@
 
 #include "headless_game.h"
 #include "platform/phone_language.h"
+#include "recording_canvas.h"
 
 using testing_support::GameOptions;
 using testing_support::HeadlessGame;
@@ -207,4 +208,21 @@ TEST(PhoneServices, LanguageCodesComeFromTheStartOfALocaleName) {
     EXPECT_EQ(platform::languageFromLocale("de-AT"), "de");
     EXPECT_EQ(platform::languageFromLocale(""), "en");
     EXPECT_EQ(platform::languageFromLocale("C"), "en");
+}
+
+TEST_F(RuntimeTest, SmokeRisesFadesAndStaysWithItsScene) {
+    g.runtime().smoke(300, 400);
+    g.run("step 5");
+    testing_support::RecordingCanvas canvas;
+    g.runtime().draw(canvas);
+    ASSERT_FALSE(canvas.circles.empty());
+    for (const auto& puff : canvas.circles) EXPECT_LT(puff.y, 400);
+    g.run("tap 100 100\nstep 120\ntap 100 100");  // two seconds away: frozen meanwhile
+    canvas.circles.clear();
+    g.runtime().draw(canvas);
+    EXPECT_FALSE(canvas.circles.empty());
+    g.run("step 60");
+    canvas.circles.clear();
+    g.runtime().draw(canvas);
+    EXPECT_TRUE(canvas.circles.empty());
 }

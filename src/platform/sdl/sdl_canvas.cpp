@@ -44,8 +44,9 @@ void SdlCanvas::clearCaches() {
 
 void SdlCanvas::setPixelScale(double scale) {
     if (scale <= 0) scale = 1;
-    if (std::abs(scale - scale_) < 1e-6 && fonts_.begin() != fonts_.end() && fonts_.begin()->second.render) return;
+    if (renderFontsOpen_ && std::abs(scale - scale_) < 1e-6) return;
     scale_ = scale;
+    renderFontsOpen_ = true;
     clearCaches();
     for (auto& [name, pair] : fonts_) {
         if (pair.render) TTF_CloseFont(pair.render);
@@ -84,11 +85,6 @@ SDL_Texture* SdlCanvas::frameTexture(const Sprite& sprite, int frame) {
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     frames_[key] = texture;
     return texture;
-}
-
-void SdlCanvas::preload(const std::string& name) {
-    const Sprite& sprite = sprites_.get(name);
-    for (int f = 0; f < static_cast<int>(sprite.frames.size()); ++f) frameTexture(sprite, f);
 }
 
 void SdlCanvas::drawSprite(const Sprite& sprite, int frame, double x, double y, double angle, double alpha) {

@@ -28,8 +28,6 @@ public:
 
     void setPixelScale(double scale);
     void setOffset(double dx, double dy) { offsetX_ = dx; offsetY_ = dy; }
-    // Rasterises every frame of a sprite now, so a missing file shows at once.
-    void preload(const std::string& sprite);
 
     void drawSprite(const Sprite& sprite, int frame, double x, double y, double angle, double alpha) override;
     void drawText(double x, double y, std::string_view text) override;
@@ -63,6 +61,7 @@ private:
     std::filesystem::path fontsDir_;
     std::map<std::string, FontPair> fonts_;
     double scale_ = 1;
+    bool renderFontsOpen_ = false;
     double offsetX_ = 0, offsetY_ = 0;
     std::map<std::pair<std::string, int>, SDL_Texture*> frames_;
     // Recently drawn texts, so labels drawn every frame are rendered once.
