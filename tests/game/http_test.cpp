@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include <algorithm>
+
 #include "headless_game.h"
 #include "local_server.h"
 
@@ -50,10 +52,14 @@ TEST(Http, RealRequestsReachTheServerAndRepliesReachTheAsker) {
     g.platform().http().get(server.url() + "/no-such-page");
     g.run("wait-http");
     EXPECT_EQ(catcher->got, std::vector<std::string>{"200 104"});
+    // The two transfers run side by side, so their replies may come in either order.
     auto replies = g.events("http-reply");
     ASSERT_EQ(replies.size(), 2u);
-    EXPECT_EQ(replies[0], "id=" + catcher->asked.str() + " status=200 \"104\"");
-    EXPECT_NE(replies[1].find("status=404"), std::string::npos);
+    std::string version = "id=" + catcher->asked.str() + " status=200 \"104\"";
+    EXPECT_NE(std::find(replies.begin(), replies.end(), version), replies.end());
+    EXPECT_EQ(std::count_if(replies.begin(), replies.end(),
+                            [](const std::string& r) { return r.find("status=404") != std::string::npos; }),
+              1);
 }
 
 TEST(Http, AFailedConnectionGivesANegativeStatus) {
