@@ -62,12 +62,17 @@ void Runtime::walkInOrder(F&& visit) const {
     }
 }
 
-std::vector<Object*> Runtime::objects() const {
-    std::vector<Object*> out;
+void Runtime::snapshot(std::vector<Object*>& into) const {
+    into.clear();
     walkInOrder([&](Object* o) {
-        out.push_back(o);
+        into.push_back(o);
         return false;
     });
+}
+
+std::vector<Object*> Runtime::objects() const {
+    std::vector<Object*> out;
+    snapshot(out);
     return out;
 }
 
@@ -290,9 +295,11 @@ void Runtime::draw(Canvas& canvas) {
         canvas.setColor(kWhite);
         canvas.drawSprite(sprite(current_->def->background), 0, 0, 0);
     }
-    std::vector<Object*> order = objects();
-    std::stable_sort(order.begin(), order.end(), [](Object* a, Object* b) { return a->depth > b->depth; });
-    for (Object* o : order) {
+    snapshot(scratch_);
+    std::sort(scratch_.begin(), scratch_.end(), [](Object* a, Object* b) {
+        return a->depth != b->depth ? a->depth > b->depth : a->serial() < b->serial();
+    });
+    for (Object* o : scratch_) {
         if (!o->visible) continue;
         canvas.setColor(kWhite);
         o->onDraw(canvas);

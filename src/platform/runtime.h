@@ -132,11 +132,15 @@ private:
     void sendLeaves();
     template <class F>
     void walkInOrder(F&& visit) const;
+    // Runs `handler` on a snapshot of the live objects (handlers may create
+    // or destroy objects). Not re-entrant: only the step phases use it.
     template <class F>
     void forEachLive(F&& handler) {
-        for (Object* o : objects())
+        snapshot(scratch_);
+        for (Object* o : scratch_)
             if (o->alive()) handler(*o);
     }
+    void snapshot(std::vector<Object*>& into) const;
 
     PlatformServices services_;
     Dialogs dialogs_;
@@ -157,6 +161,7 @@ private:
     Point pointer_;
     Object* captured_ = nullptr;
     std::vector<Object*> under_;  // visible objects under the pointer, for leave events
+    std::vector<Object*> scratch_;  // reused by the step phases and drawing, so a step allocates nothing
 };
 
 }  // namespace platform
