@@ -92,11 +92,20 @@ bool parseArguments(int argc, char** argv, Options& o, bool& exitNow) {
     return true;
 }
 
+// An address that the build puts on the game's server moves with --server.
+std::string onChosenServer(const std::string& setting, const Options& o) {
+    std::string built = buildSettings::serverUrl;
+    if (!o.serverGiven || setting.rfind(built, 0) != 0) return setting;
+    return o.server + setting.substr(built.size());
+}
+
 core::GameConfig gameConfig(const Options& o) {
-    std::string store = o.serverGiven && std::string(buildSettings::storeUrl) == buildSettings::serverUrl
-                            ? o.server
-                            : buildSettings::storeUrl;
-    return {o.assets, o.server, store, buildSettings::storeId, buildSettings::websiteUrl, buildSettings::videoUrl,
+    return {o.assets,
+            o.server,
+            onChosenServer(buildSettings::storeUrl, o),
+            buildSettings::storeId,
+            onChosenServer(buildSettings::websiteUrl, o),
+            onChosenServer(buildSettings::videoUrl, o),
             buildSettings::uploadSecret};
 }
 
@@ -137,9 +146,7 @@ int runWindow(const Options& o) {
     d.assetsDir = o.assets;
     d.dataDir = o.dataDir.empty() ? platform::defaultDataDir() : std::filesystem::path(o.dataDir);
     d.serverUrl = o.server;
-    d.sharePage = o.serverGiven && std::string(buildSettings::shareUrl).rfind(buildSettings::serverUrl, 0) == 0
-                      ? o.server + (buildSettings::shareUrl + std::string(buildSettings::serverUrl).size())
-                      : buildSettings::shareUrl;
+    d.sharePage = onChosenServer(buildSettings::shareUrl, o);
     d.offline = o.offline;
     d.fullscreen = o.fullscreen;
     d.fonts = world::gameFonts();

@@ -56,11 +56,14 @@ private:
     GameConfig config_;
 };
 
+// The game that runs on `runtime`.
+inline Game& gameOf(platform::Runtime& runtime) { return *static_cast<Game*>(runtime.userData()); }
+
 // Base of every object of the game; gives it the game it belongs to.
 class GameObject : public platform::Object {
     DRV_OBJECT(GameObject, platform::Object)
 protected:
-    Game& game() const { return *static_cast<Game*>(runtime().userData()); }
+    Game& game() const { return gameOf(runtime()); }
 };
 
 }  // namespace core

@@ -40,10 +40,10 @@ int scrInterakce(platform::Runtime& runtime, objInvParent& dragged, const Object
         panel->vec[static_cast<size_t>(target)] = &r.result;
         made.poradi = target;
         panel->vec[static_cast<size_t>(from)] = nullptr;
-        auto* game = static_cast<core::Game*>(runtime.userData());
-        game->feedback.message(r.message);
-        game->feedback.vibrate(15);
-        if (r.sound) game->feedback.play(r.sound);
+        auto& feedback = core::gameOf(runtime).feedback;
+        feedback.message(r.message);
+        feedback.vibrate(15);
+        if (r.sound) feedback.play(r.sound);
         return 1;
     }
     return 0;

@@ -15,7 +15,7 @@ bool refuse(core::Game& game, int message) {
 }  // namespace
 
 bool pickUp(core::GameObject& giver, const Offer& offer) {
-    auto& game = *static_cast<core::Game*>(giver.runtime().userData());
+    auto& game = core::gameOf(giver.runtime());
     if (offer.refusal)
         if (int message = offer.refusal()) return refuse(game, message);
     if (game.state.penize < offer.price) return refuse(game, offer.notEnoughMoney);

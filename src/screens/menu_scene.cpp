@@ -183,7 +183,7 @@ void objKulka::onStep() {
 
 // The menu's set-up, in its order, once per run.
 void setUpMenu(platform::Runtime& rt) {
-    auto& game = *static_cast<core::Game*>(rt.userData());
+    auto& game = core::gameOf(rt);
     auto& play = rt.create<objBtnPlay>(480, 250);
     auto& restart = rt.create<objBtnRestart>(180, 400);
     auto& quit = rt.create<objBtnKonec>(330, 400);
