@@ -11,7 +11,7 @@
 #include "build_settings.h"
 #include "core/game.h"
 #include "platform/headless/headless_platform.h"
-#include "world/scene_list.h"
+#include "world/program.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ platform::HeadlessOptions options(const std::filesystem::path& data) {
     platform::HeadlessOptions o;
     o.assetsDir = buildSettings::assetsDir;
     o.dataDir = data;
-    o.fonts = world::gameFonts();
+    o.fonts = world::Program::fonts();
     o.sink = [](const std::string&) {};
     return o;
 }
@@ -61,9 +61,8 @@ double launchToMenuFrameMs(const std::filesystem::path& data, const std::filesys
     auto start = Clock::now();
     platform::HeadlessPlatform platform(options(data));
     auto& rt = platform.runtime();
-    world::registerScenes(rt);
-    core::Game game(rt, config());
-    rt.start("roomStart");
+    world::Program program(rt, config());
+    program.start();
     while (rt.currentScene() != "roomMenu") rt.step();
     platform.screenshot(png);
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();

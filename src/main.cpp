@@ -13,7 +13,7 @@
 #include "platform/headless/script_driver.h"
 #include "platform/ini_storage.h"
 #include "platform/sdl/desktop_app.h"
-#include "world/scene_list.h"
+#include "world/program.h"
 
 namespace {
 
@@ -109,11 +109,6 @@ core::GameConfig gameConfig(const Options& o) {
             buildSettings::uploadSecret};
 }
 
-std::shared_ptr<void> installGame(platform::Runtime& runtime, const core::GameConfig& config) {
-    world::registerScenes(runtime);
-    return std::make_shared<core::Game>(runtime, config);
-}
-
 int runHeadless(const Options& o) {
     platform::HeadlessOptions h;
     h.assetsDir = o.assets;
@@ -121,12 +116,12 @@ int runHeadless(const Options& o) {
     h.phoneLanguage = o.phoneLanguage;
     h.offline = o.offline;
     if (o.serverGiven) h.serverUrl = o.server;
-    h.fonts = world::gameFonts();
+    h.fonts = world::Program::fonts();
     h.sink = [](const std::string& line) { std::cout << line << '\n' << std::flush; };
     platform::HeadlessPlatform platform(h);
-    auto game = std::static_pointer_cast<core::Game>(installGame(platform.runtime(), gameConfig(o)));
-    platform.runtime().start("roomStart");
-    platform::ScriptDriver driver(platform, [&] { return world::describeState(*game); });
+    world::Program program(platform.runtime(), gameConfig(o));
+    program.start();
+    platform::ScriptDriver driver(platform, [&] { return program.describeState(); });
     std::ifstream file;
     if (o.script != "-") {
         file.open(o.script);
@@ -149,11 +144,14 @@ int runWindow(const Options& o) {
     d.sharePage = onChosenServer(buildSettings::shareUrl, o);
     d.offline = o.offline;
     d.fullscreen = o.fullscreen;
-    d.fonts = world::gameFonts();
-    for (const auto& s : core::kSounds) d.sounds.push_back(s.name);
+    d.fonts = world::Program::fonts();
+    for (const auto& s : core::kSounds) d.sounds.push_back(s.name.value);
     core::GameConfig config = gameConfig(o);
-    return platform::runDesktop(
-        d, [&](platform::Runtime& rt) { return installGame(rt, config); }, "roomStart");
+    return platform::runDesktop(d, [&](platform::Runtime& rt) {
+        auto program = std::make_shared<world::Program>(rt, config);
+        program->start();
+        return program;
+    });
 }
 
 }  // namespace

@@ -84,9 +84,9 @@ void Checkbox::onDraw(Canvas& canvas) {
     drawColumnLabel(canvas, game().getText(label_), y);
 }
 
-void objSipkaZpet::act() { runtime().goTo("roomMenu"); }
+void objSipkaZpet::act() { runtime().goTo(core::scene::roomMenu); }
 
-void objSipkaZpet::onBackRelease() { runtime().goTo("roomMenu"); }
+void objSipkaZpet::onBackRelease() { runtime().goTo(core::scene::roomMenu); }
 
 void objSipkaZpet::onDraw(Canvas& canvas) {
     Object::onDraw(canvas);

@@ -1,19 +1,23 @@
 #include "core/feedback.h"
 
+#include <cstring>
+
+#include "platform/fatal.h"
+
 namespace core {
 
 const SoundInfo kSounds[14] = {
-    {"sndSrubovani", false, 0, false},  {"sndNabiti", false, 0, true},    {"sndMagnum", false, 0, false},
-    {"sndSvunk", false, 0, false},      {"sndRozbitaHlava", false, 0, false}, {"sndPiti", false, 0, false},
-    {"sndSirky", false, 0, false},      {"sndBrokovnice", false, 0, false}, {"sndPatrony", false, 0, false},
-    {"sndAlarm", true, 0, true},        {"sndRozbiteSklo", false, 1, true}, {"sndTlumic", false, 0, false},
-    {"sndPistole", false, 0, false},    {"sndVyvuch", false, 0, false},
+    {sound::sndSrubovani, false, 0, false},  {sound::sndNabiti, false, 0, true},    {sound::sndMagnum, false, 0, false},
+    {sound::sndSvunk, false, 0, false},      {sound::sndRozbitaHlava, false, 0, false}, {sound::sndPiti, false, 0, false},
+    {sound::sndSirky, false, 0, false},      {sound::sndBrokovnice, false, 0, false}, {sound::sndPatrony, false, 0, false},
+    {sound::sndAlarm, true, 0, true},        {sound::sndRozbiteSklo, false, 1, true}, {sound::sndTlumic, false, 0, false},
+    {sound::sndPistole, false, 0, false},    {sound::sndVyvuch, false, 0, false},
 };
 
-const SoundInfo* findSound(const std::string& name) {
+const SoundInfo& soundInfo(SoundName name) {
     for (const auto& s : kSounds)
-        if (name == s.name) return &s;
-    return nullptr;
+        if (std::strcmp(name.value, s.name.value) == 0) return s;
+    platform::fatal(std::string("no sound named ") + name.value);
 }
 
 Id Feedback::message(int number) { return runtime_.dialogs().message(text(number), number); }
@@ -30,18 +34,19 @@ void Feedback::vibrate(int effect) {
 
 void Feedback::stopVibration() { runtime_.services().haptics.stop(); }
 
-void Feedback::play(const std::string& sound) {
-    const SoundInfo* info = findSound(sound);
-    if (!info || (!info->ignoresSetting && !state_.zvuky)) return;
-    runtime_.services().audio.play(sound, info->loops, info->priority);
+void Feedback::play(SoundName sound) {
+    const SoundInfo& info = soundInfo(sound);
+    if (!info.ignoresSetting && !state_.zvuky) return;
+    runtime_.services().audio.play(sound.value, info.loops, info.priority);
 }
 
-void Feedback::playUngated(const std::string& sound) {
-    if (const SoundInfo* info = findSound(sound)) runtime_.services().audio.play(sound, info->loops, info->priority);
+void Feedback::playUngated(SoundName sound) {
+    const SoundInfo& info = soundInfo(sound);
+    runtime_.services().audio.play(sound.value, info.loops, info.priority);
 }
 
-bool Feedback::isPlaying(const std::string& sound) { return runtime_.services().audio.isPlaying(sound); }
+bool Feedback::isPlaying(SoundName sound) { return runtime_.services().audio.isPlaying(soundInfo(sound).name.value); }
 
-void Feedback::stop(const std::string& sound) { runtime_.services().audio.stop(sound); }
+void Feedback::stop(SoundName sound) { runtime_.services().audio.stop(soundInfo(sound).name.value); }
 
 }  // namespace core

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/game_state.h"
+#include "core/names.h"
 #include "core/text_table.h"
 #include "platform/runtime.h"
 
@@ -25,11 +26,11 @@ public:
     void stopVibration();
     // Plays a sound as the game's sound table says: once or looped, at its
     // priority, and only while sounds are on unless it ignores the setting.
-    void play(const std::string& sound);
+    void play(SoundName sound);
     // Plays a sound once whatever the sounds setting.
-    void playUngated(const std::string& sound);
-    bool isPlaying(const std::string& sound);
-    void stop(const std::string& sound);
+    void playUngated(SoundName sound);
+    bool isPlaying(SoundName sound);
+    void stop(SoundName sound);
 
 private:
     const std::string& text(int number) const { return texts_.getText(number, state_.jazyk); }
@@ -40,13 +41,14 @@ private:
 };
 
 struct SoundInfo {
-    const char* name;
+    SoundName name;
     bool loops;
     int priority;
     bool ignoresSetting;
 };
 // Every sound of the game.
 extern const SoundInfo kSounds[14];
-const SoundInfo* findSound(const std::string& name);
+// The table's row of a sound; a sound missing from it is a fatal mistake.
+const SoundInfo& soundInfo(SoundName name);
 
 }  // namespace core

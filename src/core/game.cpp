@@ -26,7 +26,7 @@ void Game::startUp() {
     state.resetStory();
     texts.scrNactiJazyky(std::filesystem::path(config_.assetsDir) / "texts.tsv");
     settings.scrLoad(scrPrenastavJazyk());
-    if (services().phone.networkUp()) runtime_.goTo("roomMenu");
+    if (services().phone.networkUp()) runtime_.goTo(core::scene::roomMenu);
 }
 
 std::string Game::describeState() const { return state.describe(texts.pocetHlasek()); }

@@ -5,6 +5,7 @@
 
 #include "core/feedback.h"
 #include "core/game_state.h"
+#include "core/names.h"
 #include "core/settings_file.h"
 #include "core/text_table.h"
 #include "platform/object.h"
@@ -43,6 +44,7 @@ public:
     void stepLanguage();
     // Start-up after the notice button has set up its own display.
     void startUp();
+    void goTo(SceneName scene) { runtime_.goTo(scene.value); }
     // The `state` line of the headless driver, without its step and name.
     std::string describeState() const;
 

@@ -12,16 +12,10 @@ constexpr const char* kAchievements = "achievementy";
 // No player kills a billion people; a larger stored count is damage.
 constexpr long long kMaxCount = 1'000'000'000;
 
-constexpr const char* kSuccessKeys[] = {"plaz", "odpaleniAtomovky"};
-constexpr const char* kBlindAlleyKeys[] = {"houmles", "vyloha"};
-constexpr const char* kArrestKeys[] = {"vystrely", "skrytaKamera", "rukavice", "bezpecnostniKamera", "zvonek",
-                                       "hospodsky"};
-constexpr const char* kDeathKeys[] = {"prodejceZbraniAtomovka", "reznik", "zastrelenProdavacem"};
-
 template <size_t N>
-int sumFlags(const platform::IniAccess& file, const char* const (&keys)[N]) {
+int sumFlags(const platform::IniAccess& file, const AchievementKey (&keys)[N]) {
     int sum = 0;
-    for (const char* key : keys) sum += readFlag(file, kAchievements, key, 0);
+    for (AchievementKey key : keys) sum += readFlag(file, kAchievements, key.value, 0);
     return sum;
 }
 
@@ -58,9 +52,9 @@ void SettingsFile::writeSetting(const std::string& key, int value) {
     file.set(kMain, key, std::to_string(value));
 }
 
-void SettingsFile::setAchievement(const std::string& key) {
+void SettingsFile::setAchievement(AchievementKey key) {
     platform::IniAccess file(storage_);
-    file.set(kAchievements, key, "1");
+    file.set(kAchievements, key.value, "1");
 }
 
 void SettingsFile::recordKill() {
@@ -74,10 +68,10 @@ void SettingsFile::recordKill() {
 Progress SettingsFile::readProgress() {
     platform::IniAccess file(storage_);
     Progress p;
-    p.uspesneKonce = sumFlags(file, kSuccessKeys);
-    p.slepeUlicky = sumFlags(file, kBlindAlleyKeys);
-    p.zadrzeni = sumFlags(file, kArrestKeys);
-    p.umrti = sumFlags(file, kDeathKeys);
+    p.uspesneKonce = sumFlags(file, achievement::kSuccesses);
+    p.slepeUlicky = sumFlags(file, achievement::kBlindAlleys);
+    p.zadrzeni = sumFlags(file, achievement::kArrests);
+    p.umrti = sumFlags(file, achievement::kDeaths);
     state_.tvojeVrazdy = readCount(file, "tvojeVrazdy");
     state_.noveVrazdy = readCount(file, "noveVrazdy");
     return p;

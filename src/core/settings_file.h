@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/game_state.h"
+#include "core/names.h"
 #include "platform/ini_storage.h"
 
 namespace core {
@@ -25,7 +26,7 @@ public:
     // Loads the four settings; `phoneLanguage` is the default language.
     void scrLoad(int phoneLanguage);
     void writeSetting(const std::string& key, int value);
-    void setAchievement(const std::string& key);
+    void setAchievement(AchievementKey key);
     void recordKill();
     Progress readProgress();
     void clearNewKills();

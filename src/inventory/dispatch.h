@@ -1,15 +1,20 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "inventory/item_kinds.h"
 
 namespace inventory {
 
-// The targets an item kind is offered to when dropped on the scene, in
+// The target types an item kind is offered to when dropped on the scene, in
 // order; the first one it touches gets it.
-const std::vector<const char*>& dispatchRow(const ObjectType& kind);
+const std::vector<const ObjectType*>& dispatchTargets(const ObjectType& kind);
+// Every target type that the dispatch table names, each once.
+std::vector<const ObjectType*> allDispatchTargets();
+// Ends the program if the table names a type that does not exist.
+void checkDispatchTargets();
 
 // The scene object that a drop of `item` where it is now would reach, or
 // nullptr.
@@ -27,10 +32,12 @@ struct ItemCase {
     std::function<void()> act;
 };
 
+// What an item-used handler does once a case has acted.
+enum class AfterActing { ScanOn, Stop };
+
 // The item-used protocol: scans the slots in order and, for each, tries the
 // cases in order; a case matches when the slot holds its kind, that item is
-// being dragged and its condition holds. Stops after a case acted when
-// `stopAfterActing`, else scans on.
-void runItemCases(platform::Runtime& runtime, const std::vector<ItemCase>& cases, bool stopAfterActing);
+// being dragged and its condition holds.
+void runItemCases(platform::Runtime& runtime, const std::vector<ItemCase>& cases, AfterActing after);
 
 }  // namespace inventory

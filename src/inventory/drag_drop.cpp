@@ -14,11 +14,11 @@ struct Recipe {
     const ObjectType& b;
     const ObjectType& result;
     int message;
-    const char* sound;  // or nullptr
+    const core::SoundName* sound;  // or nullptr
 };
 
 const Recipe kRecipes[] = {
-    {objTlumicInv::type, objPistoleInv::type, objPistoleSTlumicem::type, 123, "sndSrubovani"},
+    {objTlumicInv::type, objPistoleInv::type, objPistoleSTlumicem::type, 123, &core::sound::sndSrubovani},
     {objBaterka::type, objBaterkyInv::type, objBaterkaNabita::type, 16, nullptr},
 };
 
@@ -43,7 +43,7 @@ int scrInterakce(platform::Runtime& runtime, objInvParent& dragged, const Object
         auto& feedback = core::gameOf(runtime).feedback;
         feedback.message(r.message);
         feedback.vibrate(15);
-        if (r.sound) feedback.play(r.sound);
+        if (r.sound) feedback.play(*r.sound);
         return 1;
     }
     return 0;

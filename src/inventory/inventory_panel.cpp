@@ -5,7 +5,8 @@ namespace inventory {
 namespace {
 
 bool isFrontEndScene(const std::string& scene) {
-    return scene == "roomMenu" || scene == "roomNastaveni" || scene == "roomStatistiky";
+    using namespace core::scene;
+    return scene == roomMenu.value || scene == roomNastaveni.value || scene == roomStatistiky.value;
 }
 
 }  // namespace
@@ -35,7 +36,7 @@ void objInventar::onBackPress() {
     if (isFrontEndScene(scene)) return;
     setInventoryVisible(runtime(), false);
     game().state.navratovaMistnost = scene;
-    runtime().goTo("roomMenu");
+    runtime().goTo(core::scene::roomMenu);
 }
 
 objInventar& createPanel(platform::Runtime& runtime) { return runtime.create<objInventar>(0, 0); }

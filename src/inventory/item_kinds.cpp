@@ -105,7 +105,7 @@ void objInvParent::onDraw(platform::Canvas& canvas) {
 
 void objBrokovniceInv::onPress() {
     auto& feedback = game().feedback;
-    if (!feedback.isPlaying("sndNabiti")) feedback.play("sndNabiti");
+    if (!feedback.isPlaying(core::sound::sndNabiti)) feedback.play(core::sound::sndNabiti);
     startDrag();
 }
 

@@ -14,14 +14,17 @@ bool refuse(core::Game& game, int message) {
 
 }  // namespace
 
-bool pickUp(core::GameObject& giver, const Offer& offer) {
+Guard enoughMoney(const core::Game& game, long long price, int refusal) {
+    return {[&game, price] { return game.state.penize >= price; }, refusal};
+}
+
+bool pickUp(core::GameObject& giver, const Gift& gift, std::initializer_list<Guard> guards) {
     auto& game = core::gameOf(giver.runtime());
-    if (offer.refusal)
-        if (int message = offer.refusal()) return refuse(game, message);
-    if (game.state.penize < offer.price) return refuse(game, offer.notEnoughMoney);
-    if (!scrVlozitDoInventare(giver.runtime(), offer.kind)) return refuse(game, offer.inventoryFull);
-    game.state.penize -= offer.price;
-    game.feedback.popup(offer.confirmation);
+    for (const Guard& guard : guards)
+        if (!guard.passes()) return refuse(game, guard.refusal);
+    if (!scrVlozitDoInventare(giver.runtime(), gift.kind)) return refuse(game, gift.inventoryFull);
+    game.state.penize -= gift.price;
+    game.feedback.popup(gift.confirmation);
     game.feedback.vibrate(3);
     giver.destroy();
     return true;

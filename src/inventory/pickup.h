@@ -1,25 +1,34 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 
 #include "inventory/item_kinds.h"
 
 namespace inventory {
 
-// What a scene object that gives an item on a tap offers.
-struct Offer {
+// What a giver hands over once its guards have passed.
+struct Gift {
     const ObjectType& kind;
-    int confirmation;            // pop-up once taken
-    long long price = 0;         // Kč; 0 is free
-    int notEnoughMoney = 0;      // message when the money is short
-    int inventoryFull = 32;      // the bottle says 6, with the same text
-    // The giver's own condition: a message number that refuses, or 0.
-    std::function<int()> refusal = nullptr;
+    int confirmation;         // pop-up once taken
+    long long price = 0;      // Kč paid once taken; 0 is free
+    int inventoryFull = 32;   // the bottle says 6, with the same text
 };
 
-// The pickup pattern: the giver's conditions, then the inventory; on success
-// the price is paid, the confirmation pops up, it vibrates 3 and the giver is
-// removed. True when the item was taken.
-bool pickUp(core::GameObject& giver, const Offer& offer);
+// One condition a giver puts before the gift: when `passes` is false the
+// giver says `refusal` and vibrates 21.
+struct Guard {
+    std::function<bool()> passes;
+    int refusal;
+};
+
+// The money test: at least `price` Kč, else message `refusal`.
+Guard enoughMoney(const core::Game& game, long long price, int refusal);
+
+// The pickup pattern: the giver's guards in the order it lists them, then
+// the shared step: put the item in (a full inventory refuses and keeps the
+// money), pay, pop up the confirmation, vibrate 3, remove the giver. True
+// when the item was taken.
+bool pickUp(core::GameObject& giver, const Gift& gift, std::initializer_list<Guard> guards = {});
 
 }  // namespace inventory

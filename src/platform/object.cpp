@@ -3,7 +3,29 @@
 #include "platform/canvas.h"
 #include "platform/runtime.h"
 
+#include <map>
+
+#include "platform/fatal.h"
+
 namespace platform {
+
+namespace {
+
+std::map<std::string, const ObjectType*>& typesByName() {
+    static std::map<std::string, const ObjectType*> types;
+    return types;
+}
+
+}  // namespace
+
+ObjectType::ObjectType(const char* name, const ObjectType* parent) : name(name), parent(parent) {
+    if (!typesByName().emplace(name, this).second) fatal(std::string("two object types are named ") + name);
+}
+
+const ObjectType* ObjectType::byName(const std::string& name) {
+    auto it = typesByName().find(name);
+    return it == typesByName().end() ? nullptr : it->second;
+}
 
 const ObjectType Object::type{"Object", nullptr};
 
@@ -15,7 +37,18 @@ void Object::setSprite(const std::string& name) { sprite_ = &runtime().sprite(na
 
 void Object::setMask(const std::string& name) { mask_ = &runtime().sprite(name); }
 
+void Object::setTouchArea(double w, double h) {
+    area_ = {-w / 2, -h / 2, w / 2, h / 2};
+    hasArea_ = true;
+}
+
+void Object::hidePicture() {
+    if (!hasArea_ && !mask_) mask_ = sprite_;
+    sprite_ = nullptr;
+}
+
 Box Object::bbox() const {
+    if (hasArea_ && !mask_) return {x + area_.left, y + area_.top, x + area_.right, y + area_.bottom};
     const Sprite* s = mask_ ? mask_ : sprite_;
     if (!s) return {x, y, x, y};
     return {x - s->originX, y - s->originY, x - s->originX + s->width, y - s->originY + s->height};

@@ -15,7 +15,13 @@ struct Sprite;
 // Describes an object type: its name (as scripts and the game refer to it)
 // and the type it derives from, so "every instance of objInvParent" finds
 // every item kind.
+// Every type registers itself by name, so data that names a type (the
+// dispatch table, scripts) can be checked against the types that exist.
 struct ObjectType {
+    ObjectType(const char* name, const ObjectType* parent);
+    ObjectType(const ObjectType&) = delete;
+    ObjectType& operator=(const ObjectType&) = delete;
+
     const char* name;
     const ObjectType* parent;
     bool isA(const ObjectType& other) const {
@@ -23,6 +29,8 @@ struct ObjectType {
             if (t == &other) return true;
         return false;
     }
+    // The type of that name, or nullptr.
+    static const ObjectType* byName(const std::string& name);
 };
 
 enum class DialogStatus { Ok, Yes, No };
@@ -65,6 +73,11 @@ public:
     // The touch area; by default the sprite's box. A mask keeps a touch area
     // even when the object shows no picture.
     void setMask(const std::string& name);
+    // A touch area of w x h centred on the position, for a thing that the
+    // scene's background draws.
+    void setTouchArea(double w, double h);
+    // Shows no picture from now on; the touch area stays where it was.
+    void hidePicture();
     Box bbox() const;
     double distanceTo(const Object& other) const;
 
@@ -89,6 +102,8 @@ private:
     Runtime* runtime_ = nullptr;
     const Sprite* sprite_ = nullptr;
     const Sprite* mask_ = nullptr;
+    Box area_{};  // the touch area relative to the position, when set
+    bool hasArea_ = false;
     std::array<int, kTimerCount> timers_{};
     std::array<long, kTimerCount> timerSetAt_{};  // the step that set each timer
     bool alive_ = true;
@@ -103,3 +118,9 @@ private:
 public:                                                                        \
     static inline const ::platform::ObjectType type{#Name, &Base::type};      \
     const ::platform::ObjectType& objectType() const override { return type; }
+
+// Declares the type of a family of objects that are rows of data, each row
+// carrying its own type: the class returns the row's type from objectType().
+#define DRV_OBJECT_FAMILY(Name, Base)                                          \
+public:                                                                        \
+    static inline const ::platform::ObjectType type{#Name, &Base::type};

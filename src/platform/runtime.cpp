@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/fatal.h"
+
 namespace platform {
 
 Runtime::Runtime(PlatformServices services, const std::string& phoneLanguage)
@@ -12,15 +14,27 @@ Runtime::~Runtime() = default;
 
 void Runtime::addScene(SceneDef def) {
     std::string name = def.name;
-    scenes_[name] = std::move(def);
+    if (!scenes_.emplace(name, std::move(def)).second) fatal("scene " + name + " is registered twice");
+}
+
+bool Runtime::hasScene(const std::string& name) const { return scenes_.count(name) > 0; }
+
+std::vector<std::string> Runtime::sceneNames() const {
+    std::vector<std::string> names;
+    for (const auto& [name, def] : scenes_) names.push_back(name);
+    return names;
 }
 
 void Runtime::start(const std::string& firstScene) {
+    if (!hasScene(firstScene)) fatal("no scene named " + firstScene);
     firstScene_ = firstScene;
     enterScene(firstScene);
 }
 
-void Runtime::goTo(const std::string& scene) { pendingScene_ = scene; }
+void Runtime::goTo(const std::string& scene) {
+    if (!hasScene(scene)) fatal("no scene named " + scene);
+    pendingScene_ = scene;
+}
 
 const std::string& Runtime::currentScene() const {
     static const std::string none;
@@ -116,7 +130,7 @@ void Runtime::backUp() { input_.push_back({InputKind::BackUp, {}}); }
 
 void Runtime::enterScene(const std::string& name) {
     auto def = scenes_.find(name);
-    if (def == scenes_.end()) return;
+    ++entries_;
     if (current_ && !current_->def->keepsState) transient_.reset();
     current_ = nullptr;
     captured_ = nullptr;
@@ -185,6 +199,7 @@ void Runtime::processInput(const Input& input) {
     if (input.kind == InputKind::BackDown) return forEachLive([](Object& o) { o.onBackPress(); });
     if (input.kind == InputKind::BackUp) return forEachLive([](Object& o) { o.onBackRelease(); });
     if (!dialogs_.empty()) {
+        if (input.kind == InputKind::Press) pressedInEntry_ = -1;  // the dialog's touch
         deliverToDialogs(input);
         return;
     }
@@ -193,6 +208,7 @@ void Runtime::processInput(const Input& input) {
             sendLeaves();
             break;
         case InputKind::Press: {
+            pressedInEntry_ = entries_;
             sendLeaves();
             for (Object* o : objects())
                 if (o->alive() && o->visible) o->onPressAnywhere();
@@ -207,6 +223,9 @@ void Runtime::processInput(const Input& input) {
                 if (captured->alive()) captured->onRelease();
                 break;
             }
+            // A touch that went down in another scene (or before a restart)
+            // ends there: its lift does not act here.
+            if (pressedInEntry_ != entries_) break;
             for (Object* o : visibleUnderPointer())
                 if (o->alive()) o->onRelease();
             break;

@@ -54,7 +54,11 @@ public:
     void setUserData(void* data) { userData_ = data; }
 
     // Scenes
+    // A name registered twice, or an unknown name given to start or goTo,
+    // is a fatal mistake.
     void addScene(SceneDef def);
+    bool hasScene(const std::string& name) const;
+    std::vector<std::string> sceneNames() const;
     void start(const std::string& firstScene);
     void goTo(const std::string& scene);
     const std::string& currentScene() const;
@@ -155,6 +159,8 @@ private:
     bool pendingRestart_ = false;
     bool quitting_ = false;
     long steps_ = 0;
+    long entries_ = 0;         // counts scene entries, restarts included
+    long pressedInEntry_ = -1; // the entry in which the touch went down
     long nextSerial_ = 1;
     int speed_ = 30;
     std::deque<Input> input_;

@@ -12,7 +12,7 @@ constexpr core::ButtonLook kSkipLook{"sprBtnIntro", 147, "fntIntro"};
 
 void beginPlay(platform::Runtime& rt) {
     inventory::createPanel(rt);
-    rt.goTo("roomUlice");
+    rt.goTo(core::scene::roomUlice);
 }
 
 // Lives across the four intro scenes and jumps straight into play.
@@ -32,7 +32,7 @@ protected:
 class NextButton : public core::PlainButton {
     DRV_OBJECT(NextButton, core::PlainButton)
 public:
-    NextButton(int message, const char* next) : PlainButton(kNextLook), message_(message), next_(next) {}
+    NextButton(int message, core::SceneName next) : PlainButton(kNextLook), message_(message), next_(next) {}
     void onCreate() override {
         PlainButton::onCreate();
         game().feedback.message(message_);
@@ -43,7 +43,7 @@ protected:
 
 private:
     int message_;
-    const char* next_;
+    core::SceneName next_;
 };
 
 #define DRV_NEXT(Name, Message, Next)                        \
@@ -52,14 +52,14 @@ private:
     public:                                                  \
         Name() : NextButton(Message, Next) {}                \
     };
-DRV_NEXT(objBtnDalsi1, 1, "roomIntro2")
-DRV_NEXT(objBtnDalsi2, 2, "roomIntro3")
-DRV_NEXT(objBtnDalsi3, 3, "roomIntro4")
+DRV_NEXT(objBtnDalsi1, 1, core::scene::roomIntro2)
+DRV_NEXT(objBtnDalsi2, 2, core::scene::roomIntro3)
+DRV_NEXT(objBtnDalsi3, 3, core::scene::roomIntro4)
 
 class objBtnDalsi4 : public NextButton {
     DRV_OBJECT(objBtnDalsi4, NextButton)
 public:
-    objBtnDalsi4() : NextButton(4, "roomUlice") {}
+    objBtnDalsi4() : NextButton(4, core::scene::roomUlice) {}
 
 protected:
     void act() override {
@@ -94,15 +94,15 @@ constexpr double kNextX = 820, kButtonsY = 490, kSkipX = 140;
 
 std::vector<platform::SceneDef> introScenes() {
     return {
-        {"roomIntro1", false, "bgIntro1",
+        {core::scene::roomIntro1, false, "bgIntro1",
          [](platform::Runtime& rt) {
              rt.create<objBtnBonus>(300, 200);
              rt.create<objBtnPreskocit>(kSkipX, kButtonsY);
              rt.create<objBtnDalsi1>(kNextX, kButtonsY);
          }},
-        {"roomIntro2", false, "bgIntro2", [](platform::Runtime& rt) { rt.create<objBtnDalsi2>(kNextX, kButtonsY); }},
-        {"roomIntro3", false, "bgIntro3", [](platform::Runtime& rt) { rt.create<objBtnDalsi3>(kNextX, kButtonsY); }},
-        {"roomIntro4", false, "bgIntro4", [](platform::Runtime& rt) { rt.create<objBtnDalsi4>(kNextX, kButtonsY); }},
+        {core::scene::roomIntro2, false, "bgIntro2", [](platform::Runtime& rt) { rt.create<objBtnDalsi2>(kNextX, kButtonsY); }},
+        {core::scene::roomIntro3, false, "bgIntro3", [](platform::Runtime& rt) { rt.create<objBtnDalsi3>(kNextX, kButtonsY); }},
+        {core::scene::roomIntro4, false, "bgIntro4", [](platform::Runtime& rt) { rt.create<objBtnDalsi4>(kNextX, kButtonsY); }},
     };
 }
 

@@ -32,7 +32,7 @@ public:
 protected:
     void act() override {
         frame = 0;
-        runtime().goTo("roomStatistiky");
+        runtime().goTo(core::scene::roomStatistiky);
     }
 };
 
@@ -82,7 +82,7 @@ protected:
         auto& s = game().state;
         if (s.navratovaMistnost.empty()) {
             if (auto* restart = runtime().find<objBtnRestart>()) restart->frame = 0;
-            runtime().goTo("roomIntro1");
+            runtime().goTo(core::scene::roomIntro1);
         } else {
             inventory::setInventoryVisible(runtime(), true);
             runtime().goTo(s.navratovaMistnost);
@@ -117,7 +117,7 @@ public:
 
 protected:
     void act() override {
-        runtime().goTo("roomNastaveni");
+        runtime().goTo(core::scene::roomNastaveni);
         frame = 0;
     }
 };
@@ -147,7 +147,7 @@ public:
     }
     void onPress() override {
         if (!game().state.zvuky || !strela) return;
-        game().feedback.play("sndMagnum");
+        game().feedback.play(core::sound::sndMagnum);
         strela = 0;
         setTimer(0, runtime().secondsToSteps(0.75));
     }
@@ -167,7 +167,7 @@ void objKulka::onCreate() {
     dy_ = (ty - y) / length * 50;
     angle = std::atan2(-(ty - y), tx - x) * 180 / M_PI;
     runtime().setSpeed(60);
-    game().feedback.playUngated("sndSvunk");
+    game().feedback.playUngated(core::sound::sndSvunk);
 }
 
 void objKulka::onStep() {
@@ -175,7 +175,7 @@ void objKulka::onStep() {
     y += dy_;
     auto* dog = runtime().find<objPes>();
     if (!dog || x >= dog->x) return;
-    game().feedback.playUngated("sndRozbitaHlava");
+    game().feedback.playUngated(core::sound::sndRozbitaHlava);
     runtime().setSpeed(30);
     dog->frame = 1;
     destroy();
@@ -209,6 +209,6 @@ void setUpMenu(platform::Runtime& rt) {
 
 }  // namespace
 
-platform::SceneDef menuScene() { return {"roomMenu", true, "bgMenu", setUpMenu}; }
+platform::SceneDef menuScene() { return {core::scene::roomMenu, true, "bgMenu", setUpMenu}; }
 
 }  // namespace screens

@@ -40,7 +40,7 @@ constexpr double kControlX = 820;
 }  // namespace
 
 platform::SceneDef settingsScene() {
-    return {"roomNastaveni", false, "bgNastaveni", [](platform::Runtime& rt) {
+    return {core::scene::roomNastaveni, false, "bgNastaveni", [](platform::Runtime& rt) {
                 rt.create<objCbZvuky>(kControlX, 120);
                 rt.create<objCbVibrace>(kControlX, 210);
                 rt.create<objCbVyskakovaciHlasky>(kControlX, 300);

@@ -34,13 +34,13 @@ public:
     objBtnNasrat() : PlainButton({"sprBtnSirokej", 137}) {}
 
 protected:
-    void act() override { runtime().goTo("roomMenu"); }
+    void act() override { runtime().goTo(core::scene::roomMenu); }
 };
 
 }  // namespace
 
 platform::SceneDef startScene() {
-    return {"roomStart", false, "bgStart", [](platform::Runtime& rt) {
+    return {core::scene::roomStart, false, "bgStart", [](platform::Runtime& rt) {
                 rt.create<objBtnJdiZapnoutInternet>(300, 440);
                 rt.create<objBtnNasrat>(660, 440);
             }};

@@ -225,6 +225,6 @@ void setUpStatistics(platform::Runtime& rt) {
 
 }  // namespace
 
-platform::SceneDef statisticsScene() { return {"roomStatistiky", false, "bgStatistiky", setUpStatistics}; }
+platform::SceneDef statisticsScene() { return {core::scene::roomStatistiky, false, "bgStatistiky", setUpStatistics}; }
 
 }  // namespace screens

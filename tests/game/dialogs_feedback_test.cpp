@@ -96,10 +96,10 @@ TEST(Feedback, SettingsGateExactlyWhatTheyShould) {
     s.zvuky = s.vibrace = s.vyskakovaciHlasky = 0;
     EXPECT_TRUE(f.popup(8).isNone());
     f.vibrate(21);
-    f.play("sndPiti");
-    f.play("sndNabiti");
-    f.play("sndRozbiteSklo");
-    f.play("sndAlarm");
+    f.play(core::sound::sndPiti);
+    f.play(core::sound::sndNabiti);
+    f.play(core::sound::sndRozbiteSklo);
+    f.play(core::sound::sndAlarm);
     EXPECT_FALSE(f.message(6).isNone());
     EXPECT_TRUE(g.events("vibrate").empty());
     EXPECT_EQ(g.events("sound"),
@@ -109,7 +109,7 @@ TEST(Feedback, SettingsGateExactlyWhatTheyShould) {
     s.zvuky = s.vibrace = s.vyskakovaciHlasky = 1;
     EXPECT_FALSE(f.popup(8).isNone());
     f.vibrate(3);
-    f.play("sndPiti");
+    f.play(core::sound::sndPiti);
     EXPECT_EQ(g.events("vibrate"), std::vector<std::string>{"3"});
     EXPECT_EQ(g.events("sound").back(), "sndPiti priority=0");
     EXPECT_EQ(g.events("message").size(), 2u);
@@ -119,17 +119,17 @@ TEST(Feedback, SoundsPlayForTheirLengthInGameTimeAndLoopsUntilStopped) {
     HeadlessGame g;
     g.run("step 3");
     auto& f = g.game().feedback;
-    f.play("sndNabiti");  // 0.6 s
-    f.play("sndAlarm");
+    f.play(core::sound::sndNabiti);  // 0.6 s
+    f.play(core::sound::sndAlarm);
     g.run("step 15");
-    EXPECT_TRUE(f.isPlaying("sndNabiti"));
+    EXPECT_TRUE(f.isPlaying(core::sound::sndNabiti));
     g.run("step 5");
-    EXPECT_FALSE(f.isPlaying("sndNabiti"));
+    EXPECT_FALSE(f.isPlaying(core::sound::sndNabiti));
     g.run("step 300");
-    EXPECT_TRUE(f.isPlaying("sndAlarm"));
-    f.stop("sndAlarm");
-    f.stop("sndAlarm");
-    EXPECT_FALSE(f.isPlaying("sndAlarm"));
+    EXPECT_TRUE(f.isPlaying(core::sound::sndAlarm));
+    f.stop(core::sound::sndAlarm);
+    f.stop(core::sound::sndAlarm);
+    EXPECT_FALSE(f.isPlaying(core::sound::sndAlarm));
     EXPECT_EQ(g.events("sound-stop"), std::vector<std::string>{"sndAlarm"});
 }
 

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "world/scene_list.h"
+#include "world/program.h"
 
 namespace testing_support {
 
@@ -26,17 +26,16 @@ HeadlessGame::HeadlessGame(GameOptions options) {
     h.phoneLanguage = options.phoneLanguage;
     h.offline = options.offline;
     h.serverUrl = options.serverUrl;
-    h.fonts = world::gameFonts();
+    h.fonts = world::Program::fonts();
     h.sink = [this](const std::string& line) { lines_.push_back(line); };
     platform_ = std::make_unique<platform::HeadlessPlatform>(h);
-    world::registerScenes(platform_->runtime());
-    for (auto& scene : options.extraScenes) platform_->runtime().addScene(scene);
     core::GameConfig config{assetsDir().string(), "http://127.0.0.1:8765", "http://127.0.0.1:8765", "cz.dravenka.one",
                             "http://127.0.0.1:8765/web/", "http://127.0.0.1:8765/web/video.html", kTestSecret};
     if (!options.serverUrl.empty()) config.serverUrl = config.storeUrl = options.serverUrl;
-    game_ = std::make_unique<core::Game>(platform_->runtime(), config);
-    platform_->runtime().start("roomStart");
-    driver_ = std::make_unique<platform::ScriptDriver>(*platform_, [this] { return world::describeState(*game_); });
+    program_ = std::make_unique<world::Program>(platform_->runtime(), config);
+    for (auto& scene : options.extraScenes) platform_->runtime().addScene(scene);
+    program_->start();
+    driver_ = std::make_unique<platform::ScriptDriver>(*platform_, [this] { return program_->describeState(); });
 }
 
 HeadlessGame::~HeadlessGame() {

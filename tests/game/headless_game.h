@@ -13,6 +13,7 @@
 #include "core/game.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/script_driver.h"
+#include "world/program.h"
 
 namespace testing_support {
 
@@ -48,8 +49,8 @@ public:
 
     platform::Runtime& runtime() { return platform_->runtime(); }
     platform::HeadlessPlatform& platform() { return *platform_; }
-    core::Game& game() { return *game_; }
-    core::GameState& state() { return game_->state; }
+    core::Game& game() { return program_->game(); }
+    core::GameState& state() { return game().state; }
     const std::filesystem::path& dataDir() const { return dataDir_; }
     std::string dataFile() const;
 
@@ -62,7 +63,7 @@ private:
     std::filesystem::path dataDir_;
     std::vector<std::string> lines_;
     std::unique_ptr<platform::HeadlessPlatform> platform_;
-    std::unique_ptr<core::Game> game_;
+    std::unique_ptr<world::Program> program_;
     std::unique_ptr<platform::ScriptDriver> driver_;
 };
 

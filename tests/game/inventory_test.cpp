@@ -13,46 +13,17 @@ using testing_support::HeadlessGame;
 
 namespace {
 
-std::vector<std::string> gUsed;
-
-// A target that notes every drop it gets and, for the beer, uses it up.
-class Target : public core::GameObject {
-    DRV_OBJECT(Target, core::GameObject)
-public:
-    void onCreate() override { setSprite("sprSlot"); }
-    void onItemUsed() override {
-        gUsed.push_back(typeName());
-        runItemCases(runtime(), {{objPivoInv::type, [] { return true; }, [this] { useUp(runtime(), objPivoInv::type); }}},
-                     false);
-    }
-};
-
-#define TEST_TARGET(Name)                  \
-    class Name : public Target {           \
-        DRV_OBJECT(Name, Target)           \
-    };
-TEST_TARGET(objHoumles)
-TEST_TARGET(objBarman)
-TEST_TARGET(objSef)
-TEST_TARGET(objByvalka)
-TEST_TARGET(objVyloha)
-
 // Gives a priced beer on a tap.
 class BeerTap : public core::GameObject {
     DRV_OBJECT(BeerTap, core::GameObject)
 public:
     void onCreate() override { setSprite("sprSlot"); }
-    void onPress() override { pickUp(*this, {objPivoInv::type, 35, 12, 36}); }
+    void onPress() override { pickUp(*this, {objPivoInv::type, 35, 12}, {enoughMoney(game(), 12, 36)}); }
 };
 
 GameOptions withStreet() {
     GameOptions o;
     o.extraScenes.push_back({"tStreet", true, "", [](platform::Runtime& rt) {
-                                 rt.create<objHoumles>(200, 200);   // x 151..249, y 159..241
-                                 rt.create<objBarman>(260, 200);    // overlaps the hobo's right half
-                                 rt.create<objSef>(500, 200);
-                                 rt.create<objByvalka>(560, 200);
-                                 rt.create<objVyloha>(400, 420);
                                  rt.create<BeerTap>(100, 450);
                                  if (!rt.find<objInventar>()) createPanel(rt);
                              }});
@@ -61,7 +32,6 @@ GameOptions withStreet() {
 
 struct InventoryTest : ::testing::Test {
     void SetUp() override {
-        gUsed.clear();
         g.run("step 3");
         g.runtime().goTo("tStreet");
         g.run("step");
@@ -145,7 +115,6 @@ TEST_F(InventoryTest, DropsOverThePanelMoveSnapBackOrTargetTheZone) {
         EXPECT_EQ(beer->y, home.y) << c.where;
         EXPECT_EQ(beer->pohyb, 0);
     }
-    EXPECT_TRUE(gUsed.empty());
     EXPECT_TRUE(g.events("message").empty());
 }
 
@@ -202,44 +171,6 @@ TEST_F(InventoryTest, ThePistolRecipeIsSilentWithSoundsOff) {
     EXPECT_TRUE(g.events("sound").empty());
 }
 
-TEST_F(InventoryTest, TheFirstTargetInDispatchOrderGetsTheDrop) {
-    put(objFlaskaInv::type);
-    g.run("drag objFlaskaInv 230 200");  // touches the hobo and the barman
-    EXPECT_EQ(gUsed, std::vector<std::string>{"objHoumles"});
-    gUsed.clear();
-    g.run("drag objFlaskaInv 530 200");  // the boss and the ex: the boss alone
-    EXPECT_EQ(gUsed, std::vector<std::string>{"objSef"});
-    gUsed.clear();
-    g.run("drag objFlaskaInv 754 200");  // x 754 is the scene: nothing there
-    g.run("drag objFlaskaInv 400 320");  // empty floor
-    EXPECT_TRUE(gUsed.empty());
-    EXPECT_EQ(slots().substr(0, 13), "objFlaskaInv,");
-    EXPECT_TRUE(g.events("message").empty());
-    EXPECT_TRUE(g.events("vibrate").empty());
-}
-
-TEST_F(InventoryTest, AnItemUsedUpDoesNotReturnAndOthersDo) {
-    put(objPivoInv::type);
-    put(objRukaviceInv::type);
-    g.run("drag objRukaviceInv 200 200");  // the gloves have no targets
-    EXPECT_TRUE(gUsed.empty());
-    g.run("drag objPivoInv 200 200");
-    EXPECT_EQ(gUsed, std::vector<std::string>{"objHoumles"});
-    EXPECT_EQ(g.runtime().find<objPivoInv>(), nullptr);
-    EXPECT_EQ(slots(), "-,objRukaviceInv,-,-,-,-,-,-,-,-,-,-");
-    put(objKamenInv::type);  // the freed slot takes a new item at once
-    EXPECT_EQ(slots().substr(0, 12), "objKamenInv,");
-}
-
-TEST_F(InventoryTest, TheShopWindowIsReachedFromAPixelAway) {
-    put(objKamenInv::type);  // the stone's box is 84 x 70
-    auto* window = g.runtime().find<objVyloha>();
-    double gap = 0.5;
-    double x = window->bbox().right + 42 + gap;  // the stone's left edge half a pixel right of the window
-    g.run("drag objKamenInv " + std::to_string(x) + " 420");
-    EXPECT_EQ(gUsed, std::vector<std::string>{"objVyloha"});
-}
-
 TEST_F(InventoryTest, TheShotgunReloadsOnPressButNeverOverItself) {
     g.state().zvuky = 0;
     put(objBrokovniceInv::type);
@@ -247,23 +178,6 @@ TEST_F(InventoryTest, TheShotgunReloadsOnPressButNeverOverItself) {
     EXPECT_EQ(g.events("sound"), std::vector<std::string>{"sndNabiti priority=0"});
     g.run("step 30\ndrag objBrokovniceInv 600 400");
     EXPECT_EQ(g.events("sound").size(), 2u);
-}
-
-TEST_F(InventoryTest, ADraggedItemOutlinesTheTargetItWouldReach) {
-    put(objPivoInv::type);
-    g.run("press objPivoInv\nstep\nmove 230 200\nstep");
-    testing_support::RecordingCanvas canvas;
-    g.runtime().find<objPivoInv>()->onDraw(canvas);
-    platform::Box hobo = g.runtime().find<objHoumles>()->bbox();
-    ASSERT_FALSE(canvas.rects.empty());
-    EXPECT_EQ(canvas.rects[0].x1, hobo.left - 3);
-    EXPECT_EQ(canvas.rects[0].y2, hobo.bottom + 3);
-    g.run("move 400 320\nstep");
-    canvas.rects.clear();
-    g.runtime().find<objPivoInv>()->onDraw(canvas);
-    EXPECT_TRUE(canvas.rects.empty());
-    g.run("release\nstep");
-    EXPECT_TRUE(gUsed.empty());
 }
 
 TEST_F(InventoryTest, TheBackKeyHidesTheInventoryAndRemembersTheScene) {

@@ -226,3 +226,35 @@ TEST_F(RuntimeTest, SmokeRisesFadesAndStaysWithItsScene) {
     g.runtime().draw(canvas);
     EXPECT_TRUE(canvas.circles.empty());
 }
+
+TEST_F(RuntimeTest, ARestartDiscardsEveryKeptSceneSoTheNextRunSetsThemUpAfresh) {
+    probe("a")->x = 555;
+    g.run("tap 100 100");  // tB is kept now too
+    g.runtime().restart();
+    g.run("step");
+    gLog.clear();
+    g.runtime().goTo("tA");
+    g.run("step");
+    EXPECT_EQ(probe("a")->x, 400);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"a-exit:create", "a:create"}));
+    g.run("tap 100 100");
+    EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "b-exit:create"), 1);
+}
+
+TEST_F(RuntimeTest, ATouchThatChangedTheSceneIsNotLiftedInTheNewOne) {
+    g.run("press 100 100\nstep");  // a-exit goes to tB, whose b-exit lies under the finger
+    ASSERT_EQ(g.runtime().currentScene(), "tB");
+    g.run("release\nstep");
+    EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "b-exit:release"), 0);
+    g.run("tap 100 100\ntap 400 100");  // back in tA, a touch that starts here is lifted here
+    EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "a:release"), 1);
+}
+
+using RuntimeDeathTest = RuntimeTest;
+
+TEST_F(RuntimeDeathTest, AnUnknownSceneOrSoundEndsTheProgramLoudly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(g.runtime().goTo("roomNowhere"), "fatal: no scene named roomNowhere");
+    EXPECT_DEATH(g.game().feedback.play(core::SoundName{"sndNothing"}), "fatal: no sound named sndNothing");
+    EXPECT_DEATH(g.runtime().addScene({"tA", true, "", nullptr}), "fatal: scene tA is registered twice");
+}

@@ -43,7 +43,7 @@ TEST(SettingsFile, WhatTheGameWritesReadsBackWithARealIniReader) {
     auto& s = g.game().settings;
     s.writeSetting("zvuky", 0);
     s.writeSetting("jazyk", 1);
-    s.setAchievement("plaz");
+    s.setAchievement(core::achievement::plaz);
     s.recordKill();
     g.dataFile();
     EXPECT_EQ(readWithConfigparser(g.dataDir() / "data.dat"),
@@ -87,7 +87,7 @@ TEST(SettingsFile, ProgressSumsGroupsAndDamagedValuesReadAsDefaults) {
     EXPECT_EQ(g.state().tvojeVrazdy, 0);
     EXPECT_EQ(g.state().noveVrazdy, 0);
     // A write keeps every key the file held, even ones the game does not know.
-    g.game().settings.setAchievement("plaz");
+    g.game().settings.setAchievement(core::achievement::plaz);
     std::string file = g.dataFile();
     EXPECT_NE(file.find("mystery=42"), std::string::npos);
     EXPECT_NE(file.find("zvuky=0"), std::string::npos);

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "headless_game.h"
-#include "world/scene_list.h"
+#include "world/program.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ TEST_F(TextTableTest, EachColumnIsWrittenInItsOwnLanguage) {
 
 TEST(Fonts, EveryFontDrawsEveryCzechLetter) {
     ASSERT_EQ(TTF_Init(), 0);
-    for (const auto& spec : world::gameFonts()) {
+    for (const auto& spec : world::Program::fonts()) {
         TTF_Font* font = TTF_OpenFont((testing_support::assetsDir() / "fonts" / spec.file).c_str(), spec.size);
         ASSERT_NE(font, nullptr) << spec.name;
         for (const char* letter : kCzechLetters) {

@@ -11,7 +11,7 @@
 #include "core/buttons.h"
 #include "inventory/inventory_panel.h"
 #include "platform/headless/headless_platform.h"
-#include "world/scene_list.h"
+#include "world/program.h"
 
 namespace {
 
@@ -151,19 +151,18 @@ void shoot(const Shot& shot, const std::filesystem::path& out, const std::filesy
     std::ofstream(o.dataDir / "data.dat") << shot.dataFile;
     o.phoneLanguage = shot.language;
     o.offline = shot.offline;
-    o.fonts = world::gameFonts();
+    o.fonts = world::Program::fonts();
     o.sink = [](const std::string&) {};
     platform::HeadlessPlatform p(o);
-    world::registerScenes(p.runtime());
+    world::Program program(p.runtime(), {buildSettings::assetsDir, "", "", "", "", "", ""});
     p.runtime().addScene({"docWidgets", false, "bgNastaveni", widgets});
     p.runtime().addScene({"docDialog", false, "bgMenu", [](platform::Runtime& rt) { rt.create<ShowMessage>(0, 0); }});
     p.runtime().addScene({"docPanel1", false, "bgIntro1", [](platform::Runtime& rt) { panelFrom(rt, 0); }});
     p.runtime().addScene({"docPanel2", false, "bgIntro1", [](platform::Runtime& rt) { panelFrom(rt, 12); }});
-    core::Game game(p.runtime(), {buildSettings::assetsDir, "", "", "", "", "", ""});
-    p.runtime().start("roomStart");
+    program.start();
     p.runtime().step();
-    game.state.vibrace = 0;
-    game.state.penize = 5000700;
+    program.game().state.vibrace = 0;
+    program.game().state.penize = 5000700;
     if (shot.prepare) shot.prepare(p);
     p.screenshot(out / shot.file);
     std::printf("%s\n", (out / shot.file).c_str());

@@ -102,7 +102,7 @@ void drawFrame(Runtime& runtime, SdlCanvas& canvas, DesktopHaptics& haptics, SDL
 
 }  // namespace
 
-int runDesktop(const DesktopOptions& options, const GameInstaller& install, const std::string& firstScene) {
+int runDesktop(const DesktopOptions& options, const GameInstaller& install) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
@@ -145,7 +145,6 @@ int runDesktop(const DesktopOptions& options, const GameInstaller& install, cons
         Runtime runtime({audio, haptics, http, urls, phone, sharing, storage, transcript, canvas, sprites}, language);
         sharing.attach(runtime.dialogs());
         auto game = install(runtime);
-        runtime.start(firstScene);
 
         Uint64 frequency = SDL_GetPerformanceFrequency();
         Uint64 next = SDL_GetPerformanceCounter();

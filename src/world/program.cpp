@@ -1,0 +1,33 @@
+#include "world/program.h"
+
+#include "inventory/dispatch.h"
+#include "inventory/inventory_panel.h"
+#include "world/scene_list.h"
+
+namespace world {
+
+Program::Program(platform::Runtime& runtime, core::GameConfig config) {
+    registerScenes(runtime);
+    game_ = std::make_unique<core::Game>(runtime, std::move(config));
+}
+
+std::vector<platform::FontSpec> Program::fonts() {
+    return {
+        {"fntMenu", "DejaVuSans.ttf", 26},
+        {"fntIntro", "DejaVuSans-Bold.ttf", 22},
+        {"fntVerze", "DejaVuSans.ttf", 16},
+        {"fntI", "DejaVuSans-Bold.ttf", 30},
+        {"fntAchievementy", "DejaVuSans-Bold.ttf", 18},
+        {platform::Dialogs::kFont, "DejaVuSans.ttf", 24},
+        {platform::Dialogs::kSmallFont, "DejaVuSans.ttf", 19},
+    };
+}
+
+void Program::start() { game_->runtime().start(core::scene::roomStart); }
+
+std::string Program::describeState() const {
+    platform::Runtime& rt = game_->runtime();
+    return "scene=" + rt.currentScene() + " slots=" + inventory::describeSlots(rt) + " " + game_->describeState();
+}
+
+}  // namespace world

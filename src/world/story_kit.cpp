@@ -1,0 +1,64 @@
+#include "world/story_kit.h"
+
+#include "platform/canvas.h"
+
+namespace world {
+
+const ExitRow kToMapFromTown{
+    {"objJdiNaMapuzHospody", &PlainExit::type}, kMapExitAt, picture("sprMapa"), core::scene::roomMapa};
+
+void RowObject::show(const Look& look) {
+    if (look.sprite) setSprite(look.sprite);
+    else setTouchArea(look.w, look.h);
+}
+
+void PlainExit::onCreate() {
+    show(row_.look);
+    if (row_.entryPopup) describeScene(game(), row_.entryPopup);
+}
+
+void PlainExit::onPress() {
+    if (row_.trigger == Trigger::Press) leave();
+}
+
+void PlainExit::onRelease() {
+    if (row_.trigger == Trigger::Release) leave();
+}
+
+void PlainExit::leave() {
+    game().feedback.vibrate(3);
+    game().goTo(row_.to);
+}
+
+void StoryInfoButton::onCreate() { setSprite("sprInfo"); }
+
+void StoryInfoButton::onPress() {
+    if (row_.vibratesFirst) game().feedback.vibrate(3);
+    game().feedback.message(row_.message);
+    if (!row_.vibratesFirst) game().feedback.vibrate(3);
+}
+
+void StoryInfoButton::onDraw(platform::Canvas& canvas) {
+    Object::onDraw(canvas);
+    canvas.setFont("fntI");
+    canvas.setColor(platform::kWhite);
+    canvas.setAlign(platform::HAlign::Center, platform::VAlign::Middle);
+    canvas.drawText(x, y, "i");
+}
+
+void ExamineOnly::onCreate() { show(row_.look); }
+
+void ExamineOnly::onPress() {
+    game().feedback.message(row_.message);
+    game().feedback.vibrate(3);
+}
+
+void place(platform::Runtime& rt, const ExitRow& row) { rt.create<PlainExit>(row.at.x, row.at.y, row); }
+
+void place(platform::Runtime& rt, const InfoRow& row) {
+    rt.create<StoryInfoButton>(kInfoButtonAt.x, kInfoButtonAt.y, row);
+}
+
+void place(platform::Runtime& rt, const ExamineRow& row) { rt.create<ExamineOnly>(row.at.x, row.at.y, row); }
+
+}  // namespace world

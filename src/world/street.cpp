@@ -1,7 +1,0 @@
-#include "world/street.h"
-
-namespace world {
-
-platform::SceneDef streetScene() { return {"roomUlice", true, "bgUlice", nullptr}; }
-
-}  // namespace world

@@ -1,0 +1,51 @@
+#pragma once
+
+// A game in play for tests of the story's places: offline, past the notice,
+// the menu and the intro, in the street with the inventory panel and 700 Kč.
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "core/names.h"
+#include "headless_game.h"
+
+namespace testing_support {
+
+class StoryTest : public ::testing::Test {
+protected:
+    explicit StoryTest(GameOptions options = GameOptions().withoutNetwork()) : g(std::move(options)) {}
+    void SetUp() override { startPlay(); }
+
+    // From the notice through Play and Skip into the street; clears the
+    // transcript.
+    void startPlay();
+    // Goes to `scene` as an exit would, closes what it shows on entry, and
+    // clears the transcript.
+    void enter(core::SceneName scene);
+    // Puts items into the inventory, each into the first free slot.
+    void carry(std::initializer_list<const platform::ObjectType*> kinds);
+    // Answers ok to every open message, newest first.
+    void closeMessages();
+    void clear() { g.clearTranscript(); }
+    void step(int n = 1) { g.run("step " + std::to_string(n)); }
+
+    // What the player got since the transcript was last cleared: the numbers
+    // of the messages shown (pop-ups included) and of the questions asked,
+    // the vibration effects, and the sounds started.
+    std::vector<int> messages() const { return numbers("message"); }
+    std::vector<int> questions() const { return numbers("question"); }
+    std::vector<int> vibrations() const { return numbers("vibrate"); }
+    std::vector<std::string> sounds() const;
+    std::string scene() { return g.runtime().currentScene(); }
+    std::string slots();
+    // Whether a visible object of that type is in the scene (or persistent).
+    bool shows(const std::string& name) { return g.runtime().findVisibleByName(name) != nullptr; }
+
+    HeadlessGame g;
+
+private:
+    std::vector<int> numbers(const std::string& event) const;
+};
+
+}  // namespace testing_support
