@@ -47,8 +47,13 @@ HeadlessGame::~HeadlessGame() {
 bool HeadlessGame::tryRun(const std::string& script) {
     std::istringstream in(script);
     std::string line;
-    while (std::getline(in, line))
-        if (!driver_->execute(line)) return false;
+    try {
+        while (std::getline(in, line))
+            if (!driver_->execute(line)) return false;
+    } catch (const platform::AssetError& e) {
+        ADD_FAILURE() << e.message << " (at: " << line << ")";
+        return false;
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 // Restart and the dog; the settings screen.
 
 #include "headless_game.h"
+#include "recording_canvas.h"
 #include "inventory/inventory_panel.h"
 #include "online/version_check.h"
 
@@ -33,11 +34,17 @@ TEST(Menu, OnlineTheTrophyWaitsForTheVersionReplyFailedOrNot) {
 TEST(Menu, TheVersionLabelIsDrawnOnlyOnceTheCheckHasFinished) {
     HeadlessGame g;
     g.run("step 2");
-    auto shot = testing_support::freshDir("shots");
-    g.run("screenshot " + (shot / "pending.png").string() + "\nhttp-reply 200 104\nscreenshot " +
-          (shot / "done.png").string());
-    // The label sits in the bottom-left corner: compare that corner of both frames.
-    EXPECT_NE(testing_support::readFile(shot / "pending.png"), testing_support::readFile(shot / "done.png"));
+    auto labels = [&g] {
+        testing_support::RecordingCanvas canvas;
+        g.runtime().draw(canvas);
+        std::vector<std::string> out;
+        for (const auto& t : canvas.texts)
+            if (t.text == "v1.0.5" && t.x == 1 && t.y == 540 && t.color == platform::kBlack) out.push_back(t.text);
+        return out;
+    };
+    EXPECT_TRUE(labels().empty());
+    g.run("http-reply 200 104");
+    EXPECT_EQ(labels(), std::vector<std::string>{"v1.0.5"});
 }
 
 TEST(VersionCheck, OnlyAPlainNumberAboveOurOwnAsks) {

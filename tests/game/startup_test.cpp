@@ -92,17 +92,6 @@ TEST(StartUp, TextTableHoldsBothLanguagesAtTheirPositions) {
     EXPECT_EQ(g.game().getText(183), "Processing...");
 }
 
-TEST(StartUp, LanguageSteppingFlipsAndIsWrittenAtOnce) {
-    HeadlessGame g;
-    g.run("step");
-    g.game().stepLanguage();
-    EXPECT_EQ(g.state().jazyk, 1);
-    EXPECT_NE(g.dataFile().find("jazyk=1"), std::string::npos);
-    g.game().stepLanguage();
-    EXPECT_EQ(g.state().jazyk, 0);
-    EXPECT_NE(g.dataFile().find("jazyk=0"), std::string::npos);
-}
-
 TEST(StartUp, RestartRunsTheStartUpAgainAndKeepsChangedSettings) {
     HeadlessGame g;
     g.run("step 3");

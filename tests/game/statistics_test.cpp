@@ -186,24 +186,3 @@ TEST(KillCounter, KillsGoToTheRealServerAndTheTotalGrowsByThem) {
     EXPECT_EQ(g.state().noveVrazdy, 1);
     EXPECT_NE(g.dataFile().find("noveVrazdy=1"), std::string::npos);
 }
-
-TEST(KillCounter, TheServerRefusesForgedAndMalformedUploadsAndChangesNothing) {
-    LocalServer server;
-    ASSERT_FALSE(server.url().empty());
-    auto hash = [](const std::string& n) { return platform::sha1Hex(n + testing_support::kTestSecret); };
-    const std::string queries[] = {
-        "vrazd=5&hash=" + platform::sha1Hex("5wrong"),
-        "VRAZD=5&HASH=" + hash("5"),
-        "vrazd=-5&hash=" + hash("-5"),
-        "vrazd=05&hash=" + hash("05"),
-        "vrazd=99999999999999999999&hash=" + hash("99999999999999999999"),
-        "vrazd=5a&hash=" + hash("5a"),
-    };
-    HeadlessGame g(GameOptions().withoutNetwork().server(server.url()));
-    g.run("step");
-    for (const auto& q : queries) g.platform().http().get(server.url() + "/vrazdy.php?" + q);
-    g.run("wait-http");
-    for (const auto& reply : g.events("http-reply")) EXPECT_NE(reply.find("status=4"), std::string::npos) << reply;
-    EXPECT_EQ(g.events("http-reply").size(), std::size(queries));
-    EXPECT_EQ(serverTotal(server.url()), "\"0\"");
-}

@@ -5,6 +5,10 @@
 namespace testing_support {
 
 void StoryTest::startPlay() {
+    if (scene() != core::scene::roomStart.value) {
+        g.runtime().restart();
+        step();
+    }
     g.run("step\ntap objBtnNasrat\ntap objBtnPlay\nanswer ok\ntap objBtnPreskocit\nstep");
     closeMessages();
     ASSERT_EQ(scene(), core::scene::roomUlice.value);

@@ -17,8 +17,8 @@ protected:
     explicit StoryTest(GameOptions options = GameOptions().withoutNetwork()) : g(std::move(options)) {}
     void SetUp() override { startPlay(); }
 
-    // From the notice through Play and Skip into the street; clears the
-    // transcript.
+    // From the notice (after a restart, if need be) through Play and Skip
+    // into the street; clears the transcript.
     void startPlay();
     // Goes to `scene` as an exit would, closes what it shows on entry, and
     // clears the transcript.

@@ -143,6 +143,21 @@ std::function<void(platform::HeadlessPlatform&)> scene(const char* name) {
     return [name](platform::HeadlessPlatform& p) { goTo(p, name); };
 }
 
+// A scene with what it says on entry closed, and the story flags it needs;
+// story scenes show the inventory panel.
+std::function<void(platform::HeadlessPlatform&)> quietScene(const char* name, bool story, int konec = 0,
+                                                            int gunStoreKnown = 0) {
+    return [=](platform::HeadlessPlatform& p) {
+        auto& state = core::gameOf(p.runtime()).state;
+        state.konec = konec;
+        state.obchodSeZbranemi = gunStoreKnown;
+        if (story) inventory::createPanel(p.runtime());
+        goTo(p, name);
+        while (p.runtime().dialogs().answerTop(platform::DialogStatus::Ok)) p.runtime().step();
+        p.runtime().step();
+    };
+}
+
 void shoot(const Shot& shot, const std::filesystem::path& out, const std::filesystem::path& data) {
     platform::HeadlessOptions o;
     o.assetsDir = buildSettings::assetsDir;
@@ -196,6 +211,14 @@ int main(int argc, char** argv) {
         {"intro-3.png", "cs", true, scene("roomIntro3")},
         {"intro-4.png", "cs", true, scene("roomIntro4")},
         {"street.png", "en", true, scene("roomUlice")},
+        {"map.png", "en", true, quietScene("roomMapa", true)},
+        {"map-gun-store.png", "en", true, quietScene("roomMapa", true, 0, 1)},
+        {"pub-front.png", "en", true, quietScene("roomHospodaVenku", true)},
+        {"ending-police.png", "en", true, quietScene("roomPolicie", false, 6)},
+        {"ending-nuke.png", "en", true, quietScene("roomAtomovka", false, 2)},
+        {"ending-beach.png", "en", true, quietScene("roomPlaz", false)},
+        {"ending-alley.png", "en", true, quietScene("roomObchodMrtvy", false)},
+        {"ending-shot.png", "cs", true, quietScene("roomZastrelenProdavacem", false)},
         {"statistics-none.png", "en", true, scene("roomStatistiky")},
         {"statistics-one.png", "cs", true, scene("roomStatistiky"),
          "[achievementy]\nzvonek=1\nplaz=1\ntvojeVrazdy=3\nnoveVrazdy=1\n"},
