@@ -8,6 +8,7 @@ namespace world {
 
 Program::Program(platform::Runtime& runtime, core::GameConfig config) {
     registerScenes(runtime);
+    inventory::checkDispatchTargets();
     game_ = std::make_unique<core::Game>(runtime, std::move(config));
 }
 

@@ -29,7 +29,7 @@ const ExitRow kMapToPub{
 const ExitRow kMapToShop{
     {"objJdiDoObchoduzMapy", &PlainExit::type}, {160, 400}, area(220, 150), scene::roomObchodVenku};
 const ExitRow kMapToBossHouse{
-    {"objJdiDoSefovaDomu", &PlainExit::type}, {390, 270}, area(200, 140), scene::roomSefuvDumVenku};
+    {"objJdiDoSefovaDomu", &PlainExit::type}, {385, 275}, area(190, 130), scene::roomSefuvDumVenku};
 
 // Covers the gun store until the hobo has told of it; then it shows no
 // picture and leads there, its touch area where the cover was.
@@ -40,13 +40,21 @@ public:
         setSprite("sprKrytka");
         describeScene(game(), 13);
     }
-    void onStep() override {
-        if (game().state.obchodSeZbranemi == 1) hidePicture();
+    void onStep() override { uncoverOnceKnown(); }
+    // The map shows the gun store from the very frame that enters it.
+    void onDraw(platform::Canvas& canvas) override {
+        uncoverOnceKnown();
+        GameObject::onDraw(canvas);
     }
     void onPress() override {
         if (game().state.obchodSeZbranemi != 1) return;
         game().goTo(scene::roomObchodSeZbranema);
         game().feedback.vibrate(3);
+    }
+
+private:
+    void uncoverOnceKnown() {
+        if (game().state.obchodSeZbranemi == 1) hidePicture();
     }
 };
 

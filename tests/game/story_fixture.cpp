@@ -6,6 +6,7 @@ namespace testing_support {
 
 void StoryTest::startPlay() {
     if (scene() != core::scene::roomStart.value) {
+        closeMessages();
         g.runtime().restart();
         step();
     }

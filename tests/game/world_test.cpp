@@ -200,6 +200,7 @@ TEST_F(WorldTest, AScenePlayerLeavesIsFoundAsHeLeftItByExitMapOrMenu) {
     g.run("tap objJdikSejfu");
     EXPECT_EQ(sceneObjects(), safeRoom);
 
+    enter(scene::roomMapa);
     enter(scene::roomHospodaVenku);
     auto pubFront = sceneObjects();
     g.run("tap objJdiNaMapuzHospody\ntap objJdiDoHospodyzMapy");
@@ -222,6 +223,7 @@ TEST_F(WorldTest, TheGunStoreStaysCoveredOnTheMapUntilTheHoboHasToldOfIt) {
     enter(scene::roomUlice);
     g.state().obchodSeZbranemi = 1;  // the hobo has had his beer
     enter(scene::roomMapa);
+    step();
     EXPECT_EQ(cover->sprite(), nullptr);  // the gun store drawn beneath shows
     EXPECT_EQ(cover->bbox().left, area.left);
     EXPECT_EQ(cover->bbox().bottom, area.bottom);
