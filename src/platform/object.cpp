@@ -35,8 +35,6 @@ void Object::onDraw(Canvas& canvas) {
 
 void Object::setSprite(const std::string& name) { sprite_ = &runtime().sprite(name); }
 
-void Object::setMask(const std::string& name) { mask_ = &runtime().sprite(name); }
-
 void Object::setTouchArea(double w, double h) {
     area_ = {-w / 2, -h / 2, w / 2, h / 2};
     hasArea_ = true;

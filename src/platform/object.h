@@ -70,9 +70,7 @@ public:
 
     void setSprite(const std::string& name);
     const Sprite* sprite() const { return sprite_; }
-    // The touch area; by default the sprite's box. A mask keeps a touch area
-    // even when the object shows no picture.
-    void setMask(const std::string& name);
+    // The touch area is the sprite's box, unless set.
     // A touch area of w x h centred on the position, for a thing that the
     // scene's background draws.
     void setTouchArea(double w, double h);
@@ -101,7 +99,7 @@ private:
     friend class Runtime;
     Runtime* runtime_ = nullptr;
     const Sprite* sprite_ = nullptr;
-    const Sprite* mask_ = nullptr;
+    const Sprite* mask_ = nullptr;  // the picture whose box stays the touch area once hidden
     Box area_{};  // the touch area relative to the position, when set
     bool hasArea_ = false;
     std::array<int, kTimerCount> timers_{};

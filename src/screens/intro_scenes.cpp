@@ -74,7 +74,7 @@ class objBtnBonus : public core::GameObject {
     DRV_OBJECT(objBtnBonus, core::GameObject)
 public:
     void onCreate() override {
-        setMask("sprBonus");
+        setTouchArea(80, 64);  // the upper window of the factory, nothing drawn
         vyzvednuty = 0;
         game().state.penize = 700;
     }
