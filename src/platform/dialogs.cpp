@@ -165,4 +165,10 @@ void Dialogs::draw(Canvas& canvas) {
     }
 }
 
+void Dialogs::dismissAll() {
+    stack_.clear();
+    answers_.clear();
+    pressedButton_ = -1;
+}
+
 }  // namespace platform

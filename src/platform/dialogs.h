@@ -29,6 +29,9 @@ public:
     void blocking(const std::string& text, int number);
 
     bool empty() const { return stack_.empty(); }
+    // Closes every dialog unanswered: a restart leaves nothing of the old run
+    // on the screen.
+    void dismissAll();
     bool blockingShown() const;
     // Answers the topmost dialog as a script does; false when there is none or
     // the answer does not fit it (yes/no for a question, ok for a message).

@@ -157,6 +157,7 @@ void Runtime::applyPendingChange() {
         pendingRestart_ = false;
         pendingScene_.clear();
         services_.transcript.record("restart", "");
+        dialogs_.dismissAll();
         current_ = nullptr;
         captured_ = nullptr;
         under_.clear();
@@ -257,19 +258,36 @@ void Runtime::runSteps() {
     forEachLive([](Object& o) { o.onStep(); });
 }
 
+// Smoke as from a cigar: a thin wisp at its source that rises, slows,
+// widens, sways in a slow travelling wave and fades. Each puff is one soft
+// particle, so a puff every step makes a continuous plume.
+namespace {
+constexpr double kSmokeLife = 1.9;      // seconds
+constexpr double kSmokeRise = 40;       // pixels a second at the source...
+constexpr double kSmokeSlowing = 0.45;  // ...of which this share is lost by the end
+constexpr double kSmokeSpread = 6.5;    // growth of the radius, pixels a second
+constexpr double kSmokeSway = 3;        // sideways drift at the source, pixels a second...
+constexpr double kSmokeSwayGrowth = 16; // ...and its growth with each second of age
+constexpr double kSmokeWave = 13;       // pixels of height per radian of the wave
+constexpr double kSmokeWaveSpeed = 2.1; // radians a second
+constexpr double kSmokeAlpha = 80;      // of a fresh particle; it fades with the square of its life left
+}  // namespace
+
 void Runtime::smoke(double x, double y) {
     if (!current_) return;
-    for (int i = 0; i < 5; ++i) current_->smoke.push_back({x + (i % 3) * 3.0 - 3, y - i * 3.0, 4.0 + i, 0.9 + i * 0.12});
+    current_->smoke.push_back({x, y, 1.5, kSmokeLife});
 }
 
 void Runtime::updateSmoke() {
     if (!current_) return;
     auto& puffs = current_->smoke;
     double dt = 1.0 / speed_;
+    double now = static_cast<double>(steps_) * dt;
     for (auto& p : puffs) {
-        p.y -= 30 * dt;
-        p.x += 6 * dt * std::sin(p.y / 9);
-        p.radius += 9 * dt;
+        double age = kSmokeLife - p.life;
+        p.y -= kSmokeRise * (1 - kSmokeSlowing * age / kSmokeLife) * dt;
+        p.x += (kSmokeSway + kSmokeSwayGrowth * age) * std::sin(p.y / kSmokeWave + now * kSmokeWaveSpeed) * dt;
+        p.radius += kSmokeSpread * dt;
         p.life -= dt;
     }
     std::erase_if(puffs, [](const Particle& p) { return p.life <= 0; });
@@ -325,7 +343,8 @@ void Runtime::draw(Canvas& canvas) {
     }
     if (current_) {
         for (const auto& p : current_->smoke) {
-            canvas.setColor({210, 210, 205, static_cast<std::uint8_t>(std::clamp(p.life, 0.0, 1.0) * 180)});
+            double fade = std::clamp(p.life / kSmokeLife, 0.0, 1.0);
+            canvas.setColor({222, 224, 228, static_cast<std::uint8_t>(kSmokeAlpha * fade * fade)});
             canvas.drawCircle(p.x, p.y, p.radius);
         }
     }
