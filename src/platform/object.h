@@ -69,6 +69,8 @@ public:
     double angle = 0;  // degrees, counter-clockwise, for drawing
 
     void setSprite(const std::string& name);
+    // Whether the object shows that sprite now: a look that is its state.
+    bool showing(const char* sprite) const;
     const Sprite* sprite() const { return sprite_; }
     // The touch area is the sprite's box, unless set.
     // A touch area of w x h centred on the position, for a thing that the

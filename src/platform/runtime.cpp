@@ -158,6 +158,7 @@ void Runtime::applyPendingChange() {
         pendingScene_.clear();
         services_.transcript.record("restart", "");
         dialogs_.dismissAll();
+        services_.audio.stopAll();
         current_ = nullptr;
         captured_ = nullptr;
         under_.clear();
