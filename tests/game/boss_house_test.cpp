@@ -16,13 +16,6 @@ using Ints = std::vector<int>;
 using Names = std::vector<std::string>;
 
 struct BossHouseTest : StoryTest {
-    platform::Object* object(const std::string& name) { return g.runtime().findVisibleByName(name); }
-    // The frame that a thing shows, or -1 when it is not there.
-    int frameOf(const std::string& name) {
-        platform::Object* o = object(name);
-        return o ? o->frame : -1;
-    }
-    bool carries(const platform::ObjectType& kind) { return g.runtime().find(kind) != nullptr; }
     bool hasAchievement(const std::string& key) { return g.dataFile().find("\n" + key + "=1") != std::string::npos; }
     bool recordedKills(int n) {
         return g.dataFile().find("tvojeVrazdy=" + std::to_string(n) + "\n") != std::string::npos;
@@ -354,11 +347,8 @@ TEST_F(BossHouseTest, KillingOnlyTheExIsTheMurderButTheKeyStaysWithTheLivingBoss
 TEST_F(BossHouseTest, AnItemTouchingBothSleepersReachesTheBossAlone) {
     carry({&objFlaskaInv::type, &objPistoleSTlumicem::type});
     enter(scene::roomSefuvDumLoznice);
-    platform::Object* bossFound = object("objSef");
-    platform::Object* exFound = object("objByvalka");
-    ASSERT_TRUE(bossFound && exFound);
-    platform::Object& boss = *bossFound;
-    platform::Object& ex = *exFound;
+    platform::Object& boss = object("objSef");
+    platform::Object& ex = object("objByvalka");
     const double between = (boss.bbox().right + ex.bbox().left) / 2;
     const std::string there = std::to_string(between) + " " + std::to_string(boss.y);
     for (const auto* kind : {&objFlaskaInv::type, &objPistoleSTlumicem::type}) {

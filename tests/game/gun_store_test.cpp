@@ -19,32 +19,6 @@ struct GunStoreTest : StoryTest {
         enterGunStore();
     }
     void enterGunStore() { enter(scene::roomObchodSeZbranema); }
-    bool carries(const platform::ObjectType& kind) { return g.runtime().find(kind) != nullptr; }
-    // Fills every free slot with kinds other than `except`; gives the kinds it
-    // put in.
-    Kinds fillInventory(Kinds except) {
-        Kinds put;
-        for (const platform::ObjectType* kind : allKinds()) {
-            if (slots().find('-') == std::string::npos) break;
-            if (std::find(except.begin(), except.end(), kind) != except.end() || carries(*kind)) continue;
-            carry({kind});
-            put.push_back(kind);
-        }
-        return put;
-    }
-    void useUpAll(const Kinds& kinds) {
-        for (const auto* kind : kinds) useUp(g.runtime(), *kind);
-    }
-    // The vibrations and messages since the transcript was cleared, in order.
-    std::vector<std::string> feedback() {
-        std::vector<std::string> out;
-        for (const auto& line : g.transcript()) {
-            std::string event = line.substr(line.find(' ') + 1);
-            if (event.rfind("vibrate ", 0) == 0 || event.rfind("message ", 0) == 0)
-                out.push_back(event.substr(0, event.find(" id=")));
-        }
-        return out;
-    }
 };
 
 struct WeaponCase {

@@ -31,12 +31,6 @@ struct SecretRoomTest : StoryTest {
         StoryTest::SetUp();
         enter(scene::roomHospodaTajnaMistnost);
     }
-    platform::Object& object(const std::string& name) {
-        platform::Object* o = g.runtime().findVisibleByName(name);
-        if (!o) ADD_FAILURE() << "no " << name;
-        return *o;
-    }
-    int frameOf(const std::string& name) { return object(name).frame; }
     bool exitThere() { return shows("objVyjdizTajneMistnosti"); }
     bool alarmPlays() { return g.game().feedback.isPlaying(sound::sndAlarm); }
     // The sounds but the shotgun's reload, which it plays itself when picked up.
@@ -52,7 +46,6 @@ struct SecretRoomTest : StoryTest {
         shoot();
         closeMessages();
     }
-    bool dataHas(const std::string& line) { return g.dataFile().find(line) != std::string::npos; }
 };
 
 }  // namespace

@@ -15,34 +15,11 @@ using Kinds = std::vector<const platform::ObjectType*>;
 namespace {
 
 struct ShopTest : StoryTest {
-    platform::Object& object(const std::string& name) {
-        platform::Object* o = g.runtime().findVisibleByName(name);
-        if (!o) throw std::runtime_error("no " + name + " in " + scene());
-        return *o;
-    }
-    std::string lookOf(const std::string& name) { return object(name).sprite()->name; }
-    bool dataHas(const std::string& line) { return g.dataFile().find(line) != std::string::npos; }
-    bool carries(const platform::ObjectType& kind) { return g.runtime().find(kind) != nullptr; }
     // Kills recorded since the transcript was cleared.
     long kills() {
         auto writes = g.events("ini-write");
         return std::count_if(writes.begin(), writes.end(),
                              [](const std::string& w) { return w.rfind("achievementy.tvojeVrazdy=", 0) == 0; });
-    }
-    // Fills every free slot with kinds other than `except`; gives the kinds it
-    // put in.
-    Kinds fillInventory(Kinds except) {
-        Kinds put;
-        for (const platform::ObjectType* kind : allKinds()) {
-            if (slots().find('-') == std::string::npos) break;
-            if (std::find(except.begin(), except.end(), kind) != except.end() || carries(*kind)) continue;
-            carry({kind});
-            put.push_back(kind);
-        }
-        return put;
-    }
-    void useUpAll(const Kinds& kinds) {
-        for (const auto* kind : kinds) useUp(g.runtime(), *kind);
     }
     void take(const platform::ObjectType& kind) {
         if (!carries(kind)) carry({&kind});

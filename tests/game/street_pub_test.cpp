@@ -15,21 +15,6 @@ using namespace inventory;
 namespace {
 
 struct StreetTest : StoryTest {
-    bool dataHas(const std::string& line) { return g.dataFile().find(line) != std::string::npos; }
-    const platform::Sprite* look(const std::string& name) { return g.runtime().findVisibleByName(name)->sprite(); }
-    std::string lookName(const std::string& name) { return look(name) ? look(name)->name : "none"; }
-    // Fills every free slot with kinds other than `except`; gives the kinds
-    // it put in.
-    std::vector<const platform::ObjectType*> fillInventory(std::initializer_list<const platform::ObjectType*> except) {
-        std::vector<const platform::ObjectType*> put;
-        for (const platform::ObjectType* kind : allKinds()) {
-            if (std::find(except.begin(), except.end(), kind) != except.end()) continue;
-            if (slots().find('-') == std::string::npos) break;
-            carry({kind});
-            put.push_back(kind);
-        }
-        return put;
-    }
     void killHobo() {
         carry({&objFlaskaInv::type});
         g.run("drag objFlaskaInv objHoumles");
@@ -110,7 +95,7 @@ TEST_F(StreetTest, KillingTheHoboAfterBothDrinksRecordsTheKillWithoutTheBlindAll
     g.run("drag objPivoInv objHoumles\nanswer ok\ndrag objAbsinthInv objHoumles\nanswer ok");
     clear();
     killHobo();
-    EXPECT_EQ(lookName("objHoumles"), "sprHoumlesMrtvy");
+    EXPECT_EQ(lookOf("objHoumles"), "sprHoumlesMrtvy");
     EXPECT_TRUE(questions().empty());
     EXPECT_EQ(vibrations(), std::vector<int>{21});
     EXPECT_EQ(sounds(), std::vector<std::string>{"sndRozbitaHlava"});
@@ -164,7 +149,7 @@ TEST_F(StreetTest, AnsweringYesLeavesTheHoboDeadForTheRestOfTheRun) {
     enter(scene::roomMapa);
     g.run("tap objJdiDoUlicezMapy");
     EXPECT_EQ(scene(), scene::roomUlice.value);
-    EXPECT_EQ(lookName("objHoumles"), "sprHoumlesMrtvy");
+    EXPECT_EQ(lookOf("objHoumles"), "sprHoumlesMrtvy");
 }
 
 TEST_F(StreetTest, TheBottleIsTakenOnceAndWaitsOnAFullInventory) {
@@ -334,7 +319,7 @@ TEST_F(PubTest, TheBottleKillsTheBarmanAndTheDrinksStillSell) {
     EXPECT_EQ(messages(), std::vector<int>{21});
     EXPECT_EQ(vibrations(), std::vector<int>{21});
     EXPECT_EQ(sounds(), std::vector<std::string>{"sndRozbitaHlava"});
-    EXPECT_EQ(lookName("objBarman"), "sprBarmanMrtvy");
+    EXPECT_EQ(lookOf("objBarman"), "sprBarmanMrtvy");
     EXPECT_TRUE(dataHas("tvojeVrazdy=1"));
     EXPECT_EQ(slots().substr(0, 13), "objFlaskaInv,");
     closeMessages();
