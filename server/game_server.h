@@ -1,5 +1,6 @@
 #pragma once
 
+#include "build_settings.h"
 #include "kill_store.h"
 #include "rate_limiter.h"
 
@@ -15,7 +16,7 @@ namespace dravenka::server {
 
 struct ServiceSettings {
   std::string secret;                // appended to the count before hashing; never logged
-  std::int64_t cap = 1000;           // largest count in one upload
+  std::int64_t cap = buildSettings::uploadCap;  // largest count in one upload
   int burst = 5;                     // uploads per client address at once
   double rate = 1.0;                 // uploads per second regained
   std::int64_t latestVersion = 104;  // answered by the version check

@@ -169,7 +169,7 @@ void shoot(const Shot& shot, const std::filesystem::path& out, const std::filesy
     o.fonts = world::Program::fonts();
     o.sink = [](const std::string&) {};
     platform::HeadlessPlatform p(o);
-    world::Program program(p.runtime(), {buildSettings::assetsDir, "", "", "", "", "", ""});
+    world::Program program(p.runtime(), {buildSettings::assetsDir, "", "", "", "", "", "", buildSettings::uploadCap});
     p.runtime().addScene({"docWidgets", false, "bgNastaveni", widgets});
     p.runtime().addScene({"docDialog", false, "bgMenu", [](platform::Runtime& rt) { rt.create<ShowMessage>(0, 0); }});
     p.runtime().addScene({"docPanel1", false, "bgIntro1", [](platform::Runtime& rt) { panelFrom(rt, 0); }});
