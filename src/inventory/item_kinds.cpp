@@ -1,5 +1,6 @@
 #include "inventory/item_kinds.h"
 
+#include "core/buttons.h"
 #include "inventory/dispatch.h"
 #include "inventory/drag_drop.h"
 
@@ -92,12 +93,8 @@ void objInvParent::onRelease() {
 void objInvParent::onDraw(platform::Canvas& canvas) {
     if (pohyb == 1) {
         // Show where a drop would go: a light outline on that target.
-        if (platform::Object* target = firstTouchedTarget(runtime(), *this)) {
-            platform::Box b = target->bbox();
-            canvas.setColor({255, 240, 150, 200});
-            canvas.drawRect(b.left - 3, b.top - 3, b.right + 3, b.bottom + 3, true);
-            canvas.drawRect(b.left - 1, b.top - 1, b.right + 1, b.bottom + 1, true);
-        }
+        if (platform::Object* target = firstTouchedTarget(runtime(), *this))
+            core::drawTouchOutline(canvas, target->bbox());
     }
     canvas.setColor(platform::kWhite);
     Object::onDraw(canvas);
