@@ -5,7 +5,7 @@
 set -eu
 
 PACKAGES="build-essential cmake pkg-config python3
-libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
+libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libx11-dev
 libcurl4-openssl-dev libssl-dev libinih-dev libcpp-httplib-dev libsqlite3-dev libgtest-dev
 xvfb xauth x11-utils xdotool imagemagick"
 

@@ -11,6 +11,7 @@
 #include "platform/phone_language.h"
 #include "platform/sdl/desktop_services.h"
 #include "platform/sdl/desktop_sharing.h"
+#include "platform/sdl/fullscreen.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_canvas.h"
 
@@ -45,7 +46,7 @@ Point fingerPoint(SDL_Renderer* renderer, SDL_Window* window, float nx, float ny
 }
 
 // Feeds one SDL event to the runtime; false when the window was closed.
-bool handleEvent(const SDL_Event& e, Runtime& runtime, Window& win) {
+bool handleEvent(const SDL_Event& e, Runtime& runtime, Window& win, Fullscreen& fullscreen) {
     switch (e.type) {
         case SDL_QUIT:
             return false;
@@ -75,10 +76,7 @@ bool handleEvent(const SDL_Event& e, Runtime& runtime, Window& win) {
         case SDL_KEYDOWN:
             if (e.key.repeat) break;
             if (isBackKey(e.key.keysym.sym)) runtime.backDown();
-            if (e.key.keysym.sym == SDLK_F11) {
-                bool full = SDL_GetWindowFlags(win.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-                SDL_SetWindowFullscreen(win.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-            }
+            if (e.key.keysym.sym == SDLK_F11) fullscreen.toggle();
             break;
         case SDL_KEYUP:
             if (isBackKey(e.key.keysym.sym)) runtime.backUp();
@@ -117,10 +115,8 @@ int runDesktop(const DesktopOptions& options, const GameInstaller& install) {
     int result = 0;
     {
         Window win;
-        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-        if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         win.window = SDL_CreateWindow("Dravenka 1", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
-                                      kScreenHeight, flags);
+                                      kScreenHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (win.window) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_ACCELERATED);
         if (win.window && !win.renderer) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
         if (!win.renderer) {
@@ -128,6 +124,8 @@ int runDesktop(const DesktopOptions& options, const GameInstaller& install) {
             return 1;
         }
         SDL_RenderSetLogicalSize(win.renderer, kScreenWidth, kScreenHeight);
+        Fullscreen fullscreen(win.window);
+        fullscreen.set(options.fullscreen);
 
         NullTranscript transcript;
         SpriteLibrary sprites(options.assetsDir / "svg");
@@ -152,7 +150,7 @@ int runDesktop(const DesktopOptions& options, const GameInstaller& install) {
         while (running && !runtime.quitting()) {
             SDL_Event e;
             while (SDL_PollEvent(&e))
-                if (!handleEvent(e, runtime, win)) running = false;
+                if (!handleEvent(e, runtime, win, fullscreen)) running = false;
             runtime.step();
             drawFrame(runtime, canvas, haptics, win.renderer);
             next += frequency / static_cast<Uint64>(runtime.speed());
