@@ -6,9 +6,11 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <iostream>
+#include <string_view>
 #include <thread>
 
 #ifndef DRAVENKA_DEFAULT_SECRET_FILE
@@ -46,9 +48,15 @@ ServerOptions defaults() {
   return options;
 }
 
-void logToStderr(const std::string& line) {
-  const std::string text = line + "\n";
-  std::fwrite(text.data(), 1, text.size(), stderr);
+void logToStderr(std::string_view lines) { std::fwrite(lines.data(), 1, lines.size(), stderr); }
+
+// Every connection is a descriptor; the soft limit is often far below what the
+// system allows this process.
+void allowManyConnections() {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == files.rlim_max) return;
+  files.rlim_cur = files.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &files);
 }
 
 // Signals are blocked in every thread and taken by one waiting thread, which stops the
@@ -65,7 +73,9 @@ sigset_t blockStopSignals() {
 
 int serve(const ServerOptions& options, const std::string& secret) {
   const sigset_t stopSignals = blockStopSignals();
-  ServiceSettings settings{secret, options.cap, options.burst, options.rate, options.latestVersion};
+  allowManyConnections();
+  ServiceSettings settings{secret, options.cap, options.burst, options.rate, options.latestVersion, {}};
+  settings.http.connectionsPerAddress = options.connectionsPerAddress;
   GameServer server(options.db, std::move(settings), logToStderr);
   const int port = server.bind(options.address, options.port);
   if (port < 0) {

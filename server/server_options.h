@@ -18,6 +18,7 @@ struct ServerOptions {
   int burst = 5;                  // uploads a client may make at once
   double rate = 1.0;              // upload tokens a client regains per second
   std::int64_t latestVersion = 104;
+  int connectionsPerAddress = 64;  // connections one client address may hold at once
   bool help = false;
 };
 
