@@ -1,5 +1,6 @@
 // Draws the pictures of docs/: every widget in each of its frames, long
-// message dialogs in both languages, and the start notice.
+// message dialogs in both languages, the start notice, the screens and
+// places, and the hotspot finder.
 //   build/tools/doc_screens/dravenka_doc_screens OUTPUT_DIR
 
 #include <cstdio>
@@ -158,6 +159,16 @@ std::function<void(platform::HeadlessPlatform&)> quietScene(const char* name, bo
     };
 }
 
+// A finger held still on an empty spot until the hotspots show.
+std::function<void(platform::HeadlessPlatform&)> hotspots(const char* name, platform::Point emptySpot) {
+    return [=](platform::HeadlessPlatform& p) {
+        quietScene(name, true)(p);
+        p.runtime().moveTo(emptySpot);
+        p.runtime().pressAt(emptySpot);
+        for (int i = 0; i <= p.runtime().secondsToSteps(platform::Runtime::kHotspotHold); ++i) p.runtime().step();
+    };
+}
+
 void shoot(const Shot& shot, const std::filesystem::path& out, const std::filesystem::path& data) {
     platform::HeadlessOptions o;
     o.assetsDir = buildSettings::assetsDir;
@@ -214,6 +225,7 @@ int main(int argc, char** argv) {
         {"map.png", "en", true, quietScene("roomMapa", true)},
         {"map-gun-store.png", "en", true, quietScene("roomMapa", true, 0, 1)},
         {"pub-front.png", "en", true, quietScene("roomHospodaVenku", true)},
+        {"hotspots.png", "en", true, hotspots("roomHospodaUvnitr", {680, 200})},
         {"ending-police.png", "en", true, quietScene("roomPolicie", false, 6)},
         {"ending-nuke.png", "en", true, quietScene("roomAtomovka", false, 2)},
         {"ending-beach.png", "en", true, quietScene("roomPlaz", false)},

@@ -75,6 +75,7 @@ bool handleEvent(const SDL_Event& e, Runtime& runtime, Window& win) {
         case SDL_KEYDOWN:
             if (e.key.repeat) break;
             if (isBackKey(e.key.keysym.sym)) runtime.backDown();
+            if (e.key.keysym.sym == SDLK_TAB) runtime.hotspotKeyDown();
             if (e.key.keysym.sym == SDLK_F11) {
                 bool full = SDL_GetWindowFlags(win.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
                 SDL_SetWindowFullscreen(win.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -82,6 +83,7 @@ bool handleEvent(const SDL_Event& e, Runtime& runtime, Window& win) {
             break;
         case SDL_KEYUP:
             if (isBackKey(e.key.keysym.sym)) runtime.backUp();
+            if (e.key.keysym.sym == SDLK_TAB) runtime.hotspotKeyUp();
             break;
         default:
             break;
