@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -125,6 +126,7 @@ int runHeadless(const Options& o) {
     platform::ScriptDriver driver(platform, [&] { return program.describeState(); });
     std::ifstream file;
     if (o.script != "-") {
+        driver.setFolder(std::filesystem::path(o.script).parent_path());
         file.open(o.script);
         if (!file) {
             std::fprintf(stderr, "dravenka: cannot read script %s\n", o.script.c_str());

@@ -62,6 +62,10 @@ public:
     virtual void onHttpReply(Id /*request*/, int /*status*/, const std::string& /*body*/) {}
     // A box that dialogs must not cover while this object is shown; empty for none.
     virtual Box keptClearOfDialogs() const { return {}; }
+    // Whether a touch, or an item dropped on it, would make it react now.
+    // A picture that only shows how things stand says no; the hotspot
+    // finder outlines those that say yes.
+    virtual bool answersTouch() const { return true; }
 
     // Position of the sprite's origin.
     double x = 0, y = 0;

@@ -129,6 +129,38 @@ void Runtime::moveTo(Point p) { input_.push_back({InputKind::Move, p}); }
 void Runtime::releasePointer() { input_.push_back({InputKind::Release, {}}); }
 void Runtime::backDown() { input_.push_back({InputKind::BackDown, {}}); }
 void Runtime::backUp() { input_.push_back({InputKind::BackUp, {}}); }
+void Runtime::hotspotKeyDown() { input_.push_back({InputKind::HotspotKeyDown, {}}); }
+void Runtime::hotspotKeyUp() { input_.push_back({InputKind::HotspotKeyUp, {}}); }
+
+bool Runtime::hotspotsAsked() const { return dialogs_.empty() && (hotspotKey_ || holdRipe()); }
+
+bool Runtime::holdRipe() const {
+    return hold_.down && !hold_.spent && hold_.entry == entries_ &&
+           steps_ - hold_.since >= secondsToSteps(kHotspotHold);
+}
+
+// Follows the touch for the hotspot finder before any object hears of it: a
+// touch that lands on something that answers belongs to that thing.
+void Runtime::followHold(const Input& input) {
+    switch (input.kind) {
+        case InputKind::Press: {
+            bool onSomething = !dialogs_.empty();
+            for (Object* o : visibleUnderPointer()) onSomething = onSomething || o->answersTouch();
+            hold_ = {true, onSomething, steps_, entries_, pointer_};
+            break;
+        }
+        case InputKind::Move:
+            if (hold_.down && !holdRipe() &&
+                std::hypot(pointer_.x - hold_.at.x, pointer_.y - hold_.at.y) > kHotspotSlack)
+                hold_.spent = true;
+            break;
+        case InputKind::Release:
+            hold_.down = false;
+            break;
+        default:
+            break;
+    }
+}
 
 void Runtime::enterScene(const std::string& name) {
     auto def = scenes_.find(name);
@@ -217,6 +249,11 @@ DialogArrangement Runtime::dialogArrangement() const {
 
 void Runtime::processInput(const Input& input) {
     if (input.kind == InputKind::Press || input.kind == InputKind::Move) pointer_ = input.at;
+    followHold(input);
+    if (input.kind == InputKind::HotspotKeyDown || input.kind == InputKind::HotspotKeyUp) {
+        hotspotKey_ = input.kind == InputKind::HotspotKeyDown;
+        return;
+    }
     if (input.kind == InputKind::BackDown) return forEachLive([](Object& o) { o.onBackPress(); });
     if (input.kind == InputKind::BackUp) return forEachLive([](Object& o) { o.onBackRelease(); });
     if (!dialogs_.empty()) {
@@ -367,6 +404,10 @@ void Runtime::draw(Canvas& canvas) {
             canvas.setColor({222, 224, 228, static_cast<std::uint8_t>(kSmokeAlpha * fade * fade)});
             canvas.drawCircle(p.x, p.y, p.radius);
         }
+    }
+    if (overlay_) {
+        canvas.setColor(kWhite);
+        overlay_(canvas);
     }
     dialogs_.draw(canvas);
 }

@@ -106,7 +106,10 @@ private:
 class objZvonek : public core::GameObject {
     DRV_OBJECT(objZvonek, core::GameObject)
 public:
-    void onCreate() override { setSprite("sprZvonek"); }
+    void onCreate() override {
+        setSprite("sprZvonek");
+        fitFingertip(*this);
+    }
     void onPress() override { startEnding(runtime(), Ending::ArrestDoorbell); }
 };
 
@@ -354,6 +357,7 @@ public:
                        }}},
                      AfterActing::Stop);
     }
+    bool answersTouch() const override { return frame != kEmptied; }
 };
 
 void setUpSafeRoom(platform::Runtime& rt) {

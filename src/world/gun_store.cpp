@@ -53,7 +53,10 @@ const WeaponRow kWeapons[] = {
 class objKamen : public core::GameObject {
     DRV_OBJECT(objKamen, core::GameObject)
 public:
-    void onCreate() override { setSprite("sprKamen"); }
+    void onCreate() override {
+        setSprite("sprKamen");
+        fitFingertip(*this);
+    }
     void onPress() override { pickUp(*this, {objKamenInv::type, 80}); }
 };
 

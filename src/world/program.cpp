@@ -2,6 +2,7 @@
 
 #include "inventory/dispatch.h"
 #include "inventory/inventory_panel.h"
+#include "world/hotspot_finder.h"
 #include "world/scene_list.h"
 
 namespace world {
@@ -9,6 +10,7 @@ namespace world {
 Program::Program(platform::Runtime& runtime, core::GameConfig config) {
     registerScenes(runtime);
     inventory::checkDispatchTargets();
+    installHotspotFinder(runtime);
     game_ = std::make_unique<core::Game>(runtime, std::move(config));
 }
 

@@ -68,6 +68,7 @@ public:
         game().feedback.message(39);
         game().feedback.vibrate(3);
     }
+    bool answersTouch() const override { return frame == 0; }  // content, he wants nothing more
     void onItemUsed() override {
         runItemCases(runtime(),
                      {{objSirkyInv::type, [this] { return frame == 0; },
@@ -92,6 +93,7 @@ public:
         game().feedback.message(42);
         game().feedback.vibrate(3);
     }
+    bool answersTouch() const override { return frame == 0; }
     void onItemUsed() override {
         runItemCases(runtime(),
                      {{objWhiskeyInv::type, [this] { return frame == 0; },
@@ -132,6 +134,7 @@ public:
                      AfterActing::ScanOn);
     }
     void onTimer(int) override { game().feedback.play(sound::sndPatrony); }
+    bool answersTouch() const override { return frame < kMostHits; }
 
 private:
     static constexpr int kShellsTimer = 0;

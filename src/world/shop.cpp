@@ -30,6 +30,7 @@ public:
         setSprite("sprDiraVeVylozeVenku");
         depth = -1;
     }
+    bool answersTouch() const override { return false; }
 };
 
 class objVyloha : public core::GameObject {
@@ -204,6 +205,7 @@ class objDiraUvnitr : public core::GameObject {
     DRV_OBJECT(objDiraUvnitr, core::GameObject)
 public:
     void onCreate() override { setSprite("sprVylohaZevnitr"); }
+    bool answersTouch() const override { return false; }
     void onStep() override {
         if (game().state.diraVeVyloze != 1 || showing(kHoled)) return;
         setSprite(kHoled);

@@ -35,6 +35,7 @@ public:
     const ObjectType& objectType() const override { return row_.type; }
     void onCreate() override {
         setSprite(row_.sprite);
+        fitFingertip(*this);
         if (row_.entryPopup) describeScene(game(), row_.entryPopup);
     }
     void onPress() override {
@@ -81,6 +82,7 @@ public:
     void onDialogAnswer(core::Id dialog, platform::DialogStatus status) override {
         if (dialog == otazka && status == platform::DialogStatus::No) runtime().restart();
     }
+    bool answersTouch() const override { return living(); }
 
     int poPivu = 0;      // has had the beer
     int poAbsinthu = 0;  // has had the absinthe
@@ -236,13 +238,18 @@ public:
 };
 
 // The back door opens only once the barman has taken the warhead; until
-// then a tap does nothing at all.
+// then a tap does nothing at all. It shows itself ajar from then on.
 class SecretDoor : public PlainExit {
 public:
     using PlainExit::PlainExit;
+    void onStep() override { frame = answersTouch() ? kAjar : kShut; }
     void onPress() override {
-        if (barman(runtime()).poustiDal == 1) PlainExit::onPress();
+        if (answersTouch()) PlainExit::onPress();
     }
+    bool answersTouch() const override { return barman(runtime()).poustiDal == 1; }
+
+private:
+    static constexpr int kShut = 0, kAjar = 1;
 };
 
 const ExitRow kOutOfPub{

@@ -47,10 +47,11 @@ public:
         GameObject::onDraw(canvas);
     }
     void onPress() override {
-        if (game().state.obchodSeZbranemi != 1) return;
+        if (!answersTouch()) return;
         game().goTo(scene::roomObchodSeZbranema);
         game().feedback.vibrate(3);
     }
+    bool answersTouch() const override { return game().state.obchodSeZbranemi == 1; }
 
 private:
     void uncoverOnceKnown() {

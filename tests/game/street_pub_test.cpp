@@ -329,16 +329,18 @@ TEST_F(PubTest, TheBottleKillsTheBarmanAndTheDrinksStillSell) {
     EXPECT_EQ(slots().substr(0, 35), "objFlaskaInv,objPivoInv,objSirkyInv");
 }
 
-TEST_F(PubTest, TheSecretDoorDoesNothingAtAllUntilTheBarmanHasTheWarhead) {
+TEST_F(PubTest, TheSecretDoorDoesNothingAtAllUntilTheBarmanHasTheWarheadAndThenStandsAjar) {
     g.run("tap objJdiDoTajneMistnosti\nstep 5");
     EXPECT_EQ(scene(), scene::roomHospodaUvnitr.value);
     EXPECT_TRUE(messages().empty());
     EXPECT_TRUE(vibrations().empty());
+    EXPECT_EQ(frameOf("objJdiDoTajneMistnosti"), 0);
     carry({&objAtomovkaInv::type});
     g.run("drag objAtomovkaInv objBarman");
     EXPECT_EQ(messages(), std::vector<int>{30});
     EXPECT_EQ(vibrations(), std::vector<int>{15});
     EXPECT_EQ(g.runtime().find<objAtomovkaInv>(), nullptr);
+    EXPECT_EQ(frameOf("objJdiDoTajneMistnosti"), 1);
     closeMessages();
     clear();
     g.run("tap objJdiDoTajneMistnosti");

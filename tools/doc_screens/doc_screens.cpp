@@ -1,6 +1,7 @@
 // Draws the pictures of docs/: every widget in each of its frames, dialogs
 // over the intro and the street in both languages, the inventory panel, a
-// drag, the start notice and the menu with buttons held.
+// drag, the start notice, the menu with buttons held, the places, the
+// endings and the hotspot finder.
 //   build/tools/doc_screens/dravenka_doc_screens OUTPUT_DIR
 
 #include <cstdio>
@@ -210,6 +211,16 @@ Prepare streetWithItems() {
     };
 }
 
+// A finger held still on an empty spot until the hotspots show.
+std::function<void(platform::HeadlessPlatform&)> hotspots(const char* name, platform::Point emptySpot) {
+    return [=](platform::HeadlessPlatform& p) {
+        quietScene(name, true)(p);
+        p.runtime().moveTo(emptySpot);
+        p.runtime().pressAt(emptySpot);
+        for (int i = 0; i <= p.runtime().secondsToSteps(platform::Runtime::kHotspotHold); ++i) p.runtime().step();
+    };
+}
+
 void shoot(const Shot& shot, const std::filesystem::path& out, const std::filesystem::path& data) {
     platform::HeadlessOptions o;
     o.assetsDir = buildSettings::assetsDir;
@@ -291,6 +302,7 @@ int main(int argc, char** argv) {
         {"map.png", "en", true, quietScene("roomMapa", true)},
         {"map-gun-store.png", "en", true, quietScene("roomMapa", true, 0, 1)},
         {"pub-front.png", "en", true, quietScene("roomHospodaVenku", true)},
+        {"hotspots.png", "en", true, hotspots("roomHospodaUvnitr", {680, 200})},
         {"ending-police.png", "en", true, quietScene("roomPolicie", false, 6)},
         {"ending-nuke.png", "en", true, quietScene("roomAtomovka", false, 2)},
         {"ending-beach.png", "en", true, quietScene("roomPlaz", false)},

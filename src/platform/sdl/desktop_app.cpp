@@ -76,10 +76,12 @@ bool handleEvent(const SDL_Event& e, Runtime& runtime, Window& win, Fullscreen& 
         case SDL_KEYDOWN:
             if (e.key.repeat) break;
             if (isBackKey(e.key.keysym.sym)) runtime.backDown();
+            if (e.key.keysym.sym == SDLK_TAB) runtime.hotspotKeyDown();
             if (e.key.keysym.sym == SDLK_F11) fullscreen.toggle();
             break;
         case SDL_KEYUP:
             if (isBackKey(e.key.keysym.sym)) runtime.backUp();
+            if (e.key.keysym.sym == SDLK_TAB) runtime.hotspotKeyUp();
             break;
         default:
             break;
