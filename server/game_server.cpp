@@ -1,6 +1,7 @@
 #include "game_server.h"
 
 #include "pages.h"
+#include "play_files.h"
 #include "request_log.h"
 #include "upload_check.h"
 
@@ -67,6 +68,7 @@ void GameServer::addRoutes() {
                                    request.get_param_value("description")));
   });
   http_.Get("/web", [](const auto&, auto& response) { response.set_redirect("/web/", 301); });
+  addPlayFiles(http_, settings_.playDir);
 
   http_.set_exception_handler([](const auto&, auto& response, std::exception_ptr) {
     // The details stay in the server; the client only learns that it failed.

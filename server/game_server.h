@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -19,13 +20,15 @@ struct ServiceSettings {
   int burst = 5;                     // uploads per client address at once
   double rate = 1.0;                 // uploads per second regained
   std::int64_t latestVersion = 104;  // answered by the version check
+  std::filesystem::path playDir;     // the browser build, served under /play/
 };
 
 // Receives one finished log line (no newline) per request, from any worker thread,
 // one call at a time.
 using LogSink = std::function<void(const std::string& line)>;
 
-// The game's HTTP server: kill total and upload, version check, store and web pages.
+// The game's HTTP server: kill total and upload, version check, store and web pages,
+// and the game itself for browsers.
 class GameServer {
  public:
   // Opens the database; throws StoreError when it cannot.

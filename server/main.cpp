@@ -17,6 +17,9 @@
 #ifndef DRAVENKA_DEFAULT_PORT
 #define DRAVENKA_DEFAULT_PORT 8765
 #endif
+#ifndef DRAVENKA_DEFAULT_PLAY_DIR
+#define DRAVENKA_DEFAULT_PLAY_DIR "play"
+#endif
 
 namespace {
 
@@ -26,9 +29,10 @@ constexpr const char* about =
     "Usage: dravenka-server [OPTION]...\n"
     "\n"
     "Runs the game's server on its own: the world-wide kill counter (/vrazdy.php),\n"
-    "the version check (/DRV1verze.php), a stand-in store page (/store/apps/details)\n"
-    "and the game's web pages (/web/). Build it with the project (the game may be left\n"
-    "out with -DDRAVENKA_BUILD_GAME=OFF), then start it from any folder:\n"
+    "the version check (/DRV1verze.php), a stand-in store page (/store/apps/details),\n"
+    "the game's web pages (/web/) and, once it is built, the game for browsers (/play/).\n"
+    "Build it with the project (the game may be left out with -DDRAVENKA_BUILD_GAME=OFF),\n"
+    "then start it from any folder:\n"
     "\n"
     "    build/server/dravenka-server --db /var/tmp/dravenka.sqlite\n"
     "\n"
@@ -43,6 +47,7 @@ ServerOptions defaults() {
   ServerOptions options;
   options.port = DRAVENKA_DEFAULT_PORT;
   options.secretFile = DRAVENKA_DEFAULT_SECRET_FILE;
+  options.playDir = DRAVENKA_DEFAULT_PLAY_DIR;
   return options;
 }
 
@@ -65,7 +70,7 @@ sigset_t blockStopSignals() {
 
 int serve(const ServerOptions& options, const std::string& secret) {
   const sigset_t stopSignals = blockStopSignals();
-  ServiceSettings settings{secret, options.cap, options.burst, options.rate, options.latestVersion};
+  ServiceSettings settings{secret, options.cap, options.burst, options.rate, options.latestVersion, options.playDir};
   GameServer server(options.db, std::move(settings), logToStderr);
   const int port = server.bind(options.address, options.port);
   if (port < 0) {

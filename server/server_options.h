@@ -16,6 +16,7 @@ struct ServerOptions {
   int burst = 5;                  // uploads a client may make at once
   double rate = 1.0;              // upload tokens a client regains per second
   std::int64_t latestVersion = 104;
+  std::string playDir;            // the browser build served under /play/
   bool help = false;
 };
 

@@ -1,7 +1,6 @@
 #include "platform/ini_storage.h"
 
 #include <fcntl.h>
-#include <ini.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -9,14 +8,26 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 namespace platform {
 
 namespace {
 
-int collectPair(void* user, const char* section, const char* key, const char* value) {
-    static_cast<IniDocument*>(user)->set(section, key, value);
-    return 1;  // keep going past bad lines: a damaged file still yields its good keys
+constexpr std::string_view kSpace = " \t\r\v\f";
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+std::string_view trimmed(std::string_view text) {
+    size_t first = text.find_first_not_of(kSpace);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
+// A value ends where a comment starts: a ';' after white space.
+std::string_view withoutComment(std::string_view value) {
+    for (size_t i = 1; i < value.size(); ++i)
+        if (value[i] == ';' && kSpace.find(value[i - 1]) != std::string_view::npos) return value.substr(0, i);
+    return value;
 }
 
 bool writeAll(int fd, const std::string& content) {
@@ -51,9 +62,28 @@ std::filesystem::path uniqueTempName(const std::filesystem::path& file) {
 
 }  // namespace
 
+// Lines that are neither a [section], a key=value (or key: value) pair nor a
+// comment are skipped: a damaged file still yields its good keys.
 IniDocument IniDocument::parse(const std::string& text) {
     IniDocument doc;
-    ini_parse_string(text.c_str(), collectPair, &doc);
+    std::string section;
+    std::string_view rest = text;
+    if (rest.starts_with(kUtf8Mark)) rest.remove_prefix(kUtf8Mark.size());
+    while (!rest.empty()) {
+        size_t end = rest.find('\n');
+        std::string_view line = trimmed(rest.substr(0, end));
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+        if (line.front() == '[') {
+            size_t close = line.find(']');
+            if (close != std::string_view::npos) section = trimmed(line.substr(1, close - 1));
+            continue;
+        }
+        size_t mark = line.find_first_of("=:");
+        if (mark == std::string_view::npos || mark == 0) continue;
+        doc.set(section, std::string(trimmed(line.substr(0, mark))),
+                std::string(trimmed(withoutComment(line.substr(mark + 1)))));
+    }
     return doc;
 }
 
@@ -110,7 +140,11 @@ bool writeFileAtomically(const std::filesystem::path& file, const std::string& c
 IniStorage::IniStorage(std::filesystem::path file, Transcript& transcript)
     : file_(std::move(file)), transcript_(transcript), writer_([this] { writerLoop(); }) {}
 
+IniStorage::IniStorage(std::filesystem::path file, Transcript& transcript, std::function<void()> written)
+    : file_(std::move(file)), transcript_(transcript), written_(std::move(written)) {}
+
 IniStorage::~IniStorage() {
+    if (!writer_.joinable()) return;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -133,6 +167,11 @@ IniDocument IniStorage::read() {
 }
 
 void IniStorage::write(const IniDocument& document) {
+    if (!writer_.joinable()) {
+        writeFile(document.serialize());
+        written_();
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
         pending_ = document.serialize();
@@ -145,6 +184,13 @@ void IniStorage::flush() {
     done_.wait(lock, [this] { return !pending_ && !inFlight_; });
 }
 
+void IniStorage::writeFile(const std::string& content) {
+    std::error_code ignored;
+    std::filesystem::create_directories(file_.parent_path(), ignored);
+    // A failed write leaves the old file; play goes on with the values in memory.
+    writeFileAtomically(file_, content);
+}
+
 void IniStorage::writerLoop() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -154,10 +200,7 @@ void IniStorage::writerLoop() {
         pending_.reset();
         std::string content = *inFlight_;
         lock.unlock();
-        std::error_code ignored;
-        std::filesystem::create_directories(file_.parent_path(), ignored);
-        // A failed write leaves the old file; play goes on with the values in memory.
-        writeFileAtomically(file_, content);
+        writeFile(content);
         lock.lock();
         inFlight_.reset();
         done_.notify_all();

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,22 +38,28 @@ bool writeFileAtomically(const std::filesystem::path& file, const std::string& c
 class IniStorage {
 public:
     IniStorage(std::filesystem::path file, Transcript& transcript);
+    // Without a writer thread, for a file system held in memory (the
+    // browser's): each write replaces the file at once, then `written` runs,
+    // to save the memory's copy elsewhere without waiting.
+    IniStorage(std::filesystem::path file, Transcript& transcript, std::function<void()> written);
     ~IniStorage();
     IniStorage(const IniStorage&) = delete;
     IniStorage& operator=(const IniStorage&) = delete;
 
     IniDocument read();
     void write(const IniDocument& document);
-    // Waits until every write so far is on disk.
+    // Waits until every write so far is in the file.
     void flush();
     const std::filesystem::path& file() const { return file_; }
     Transcript& transcript() { return transcript_; }
 
 private:
+    void writeFile(const std::string& content);
     void writerLoop();
 
     std::filesystem::path file_;
     Transcript& transcript_;
+    std::function<void()> written_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;

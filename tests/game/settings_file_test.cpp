@@ -158,3 +158,37 @@ TEST(SettingsFile, KilledInTheMiddleOfWritingTheFileIsAlwaysComplete) {
         EXPECT_EQ(text, doc.serialize());
     }
 }
+
+// What the reader takes from a file that a person or another program wrote,
+// and what it skips.
+TEST(SettingsFile, TheReaderTakesEveryWellFormedKeyAndSkipsTheRest) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string expected;  // section.key=value lines in file order
+    };
+    const std::vector<Case> cases = {
+        {"plain", "[main]\nzvuky=0\njazyk=1\n", "main.zvuky=0\nmain.jazyk=1\n"},
+        {"Windows line ends", "[main]\r\nzvuky=0\r\n", "main.zvuky=0\n"},
+        {"byte order mark", "\xEF\xBB\xBF[main]\nzvuky=0\n", "main.zvuky=0\n"},
+        {"spaces around names and values", "  [ main ]  \n  zvuky  =  0  \n", "main.zvuky=0\n"},
+        {"colon as separator", "[main]\nzvuky: 0\n", "main.zvuky=0\n"},
+        {"comment lines", "; settings\n# more\n[main]\n;zvuky=1\nzvuky=0\n", "main.zvuky=0\n"},
+        {"comment after a value", "[main]\nzvuky=0 ; off\njazyk=a;b\n", "main.zvuky=0\nmain.jazyk=a;b\n"},
+        {"empty value", "[main]\nzvuky=\n", "main.zvuky=\n"},
+        {"key before any section", "zvuky=0\n[main]\njazyk=1\n", ".zvuky=0\nmain.jazyk=1\n"},
+        {"a later value wins", "[main]\nzvuky=0\nzvuky=1\n", "main.zvuky=1\n"},
+        {"a section given twice", "[main]\nzvuky=0\n[achievementy]\nplaz=1\n[main]\njazyk=1\n",
+         "main.zvuky=0\nmain.jazyk=1\nachievementy.plaz=1\n"},
+        // A header without its bracket leaves the section as it was.
+        {"damaged lines", "[main\nzvuky=0\ngarbage\n=5\n[achievementy]\nplaz=1", ".zvuky=0\nachievementy.plaz=1\n"},
+        {"nothing", "", ""},
+    };
+    for (const Case& c : cases) {
+        std::string read;
+        const platform::IniDocument doc = platform::IniDocument::parse(c.text);
+        for (const auto& [section, keys] : doc.sections())
+            for (const auto& [key, value] : keys) read += section + "." + key + "=" + value + "\n";
+        EXPECT_EQ(read, c.expected) << c.what;
+    }
+}
