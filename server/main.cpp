@@ -1,14 +1,17 @@
 // dravenka-server: the game's own HTTP server (kill counter, version check, store and
-// web pages). Everything but the command line and the signals lives in the core library.
+// web pages, the game for browsers). Everything but the command line and the signals lives in
+// the core library.
 
 #include "game_server.h"
 #include "server_options.h"
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <iostream>
+#include <string_view>
 #include <thread>
 
 #ifndef DRAVENKA_DEFAULT_SECRET_FILE
@@ -51,9 +54,15 @@ ServerOptions defaults() {
   return options;
 }
 
-void logToStderr(const std::string& line) {
-  const std::string text = line + "\n";
-  std::fwrite(text.data(), 1, text.size(), stderr);
+void logToStderr(std::string_view lines) { std::fwrite(lines.data(), 1, lines.size(), stderr); }
+
+// Every connection is a descriptor; the soft limit is often far below what the
+// system allows this process.
+void allowManyConnections() {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == files.rlim_max) return;
+  files.rlim_cur = files.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &files);
 }
 
 // Signals are blocked in every thread and taken by one waiting thread, which stops the
@@ -70,7 +79,9 @@ sigset_t blockStopSignals() {
 
 int serve(const ServerOptions& options, const std::string& secret) {
   const sigset_t stopSignals = blockStopSignals();
-  ServiceSettings settings{secret, options.cap, options.burst, options.rate, options.latestVersion, options.playDir};
+  allowManyConnections();
+  ServiceSettings settings{secret, options.cap, options.burst, options.rate, options.latestVersion, options.playDir, {}};
+  settings.http.connectionsPerAddress = options.connectionsPerAddress;
   GameServer server(options.db, std::move(settings), logToStderr);
   const int port = server.bind(options.address, options.port);
   if (port < 0) {

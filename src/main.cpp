@@ -23,7 +23,7 @@ Dravenka 1, a point-and-click adventure.
 
   --data-dir DIR         where data.dat (settings and progress) lives
                          (default: $XDG_DATA_HOME/dravenka or ~/.local/share/dravenka;
-                         headless: a new empty temporary folder)
+                         headless: a new empty temporary folder, removed at the end)
   --offline              start without a network connection
   --server URL           the game's server (default: %s)
   --fullscreen           start in fullscreen (F11 toggles)

@@ -5,13 +5,16 @@
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
+# libboost-dev brings Boost.Beast and Asio, the game server's HTTP layer; nginx and wrk
+# are what the server's load benchmark measures it against.
 # The browser build: Emscripten (its JavaScript optimiser needs acorn),
 # dpkg-source for the libraries it builds from Debian's sources (FreeType and
 # libmd among them), and Chromium for its test.
 PACKAGES="build-essential cmake pkg-config python3
-libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
-libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libsqlite3-dev libgtest-dev
+libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libx11-dev
+libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libsqlite3-dev libgtest-dev libboost-dev
 xvfb xauth x11-utils xdotool imagemagick
+nginx wrk
 emscripten node-acorn dpkg-dev libfreetype-dev libmd0 chromium"
 
 missing=""
@@ -33,6 +36,15 @@ if [ -n "$missing" ]; then
   else
     echo "These Debian packages are missing and neither root nor sudo is available:$missing" >&2
     exit 1
+  fi
+  # The benchmark runs nginx itself on a loopback port; installing it must not start the
+  # system's web server. A policy-rc.d that refuses is how Debian says so, for this
+  # install only.
+  policy=/usr/sbin/policy-rc.d
+  if [ ! -e "$policy" ]; then
+    trap '$SUDO rm -f "$policy"' EXIT
+    printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null
+    $SUDO chmod 755 "$policy"
   fi
   $SUDO apt-get update
   # shellcheck disable=SC2086

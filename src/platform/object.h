@@ -60,6 +60,8 @@ public:
     virtual void onItemUsed() {}
     virtual void onDialogAnswer(Id /*dialog*/, DialogStatus /*status*/) {}
     virtual void onHttpReply(Id /*request*/, int /*status*/, const std::string& /*body*/) {}
+    // A box that dialogs must not cover while this object is shown; empty for none.
+    virtual Box keptClearOfDialogs() const { return {}; }
 
     // Position of the sprite's origin.
     double x = 0, y = 0;

@@ -8,7 +8,9 @@
 namespace platform {
 
 Runtime::Runtime(PlatformServices services, const std::string& phoneLanguage)
-    : services_(services), dialogs_(services.transcript, phoneLanguage, services.canvas) {}
+    : services_(services),
+      dialogs_(services.transcript, phoneLanguage, services.canvas, services.sprites,
+               [this] { return dialogArrangement(); }) {}
 
 Runtime::~Runtime() = default;
 
@@ -193,7 +195,24 @@ void Runtime::sendLeaves() {
 
 void Runtime::deliverToDialogs(const Input& input) {
     if (input.kind == InputKind::Press) dialogs_.press(pointer_);
+    if (input.kind == InputKind::Move) dialogs_.move(pointer_);
     if (input.kind == InputKind::Release) dialogs_.release(pointer_);
+}
+
+// The current scene's edge, clear of every visible object that asks for room.
+DialogArrangement Runtime::dialogArrangement() const {
+    DialogArrangement where;
+    if (current_) where.place = current_->def->dialogs;
+    Box& clear = where.keepClear;
+    walkInOrder([&](Object* o) {
+        Box b = o->visible ? o->keptClearOfDialogs() : Box{};
+        if (b.empty()) return false;
+        clear = clear.empty() ? b
+                              : Box{std::min(clear.left, b.left), std::min(clear.top, b.top),
+                                    std::max(clear.right, b.right), std::max(clear.bottom, b.bottom)};
+        return false;
+    });
+    return where;
 }
 
 void Runtime::processInput(const Input& input) {

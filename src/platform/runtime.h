@@ -37,6 +37,7 @@ struct SceneDef {
     bool keepsState = true;
     std::string background;  // a sprite drawn at (0, 0) behind everything, or empty
     std::function<void(Runtime&)> setup;
+    DialogPlace dialogs = DialogPlace::Top;
 };
 
 // The 2D game runtime: scenes of objects, the step loop, pointer, Back key,
@@ -127,6 +128,7 @@ private:
     void applyPendingChange();
     void processInput(const Input& input);
     void deliverToDialogs(const Input& input);
+    DialogArrangement dialogArrangement() const;
     void deliverAnswersAndReplies();
     void runTimers();
     void runSteps();

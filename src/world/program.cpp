@@ -32,7 +32,8 @@ core::GameConfig Program::config(const std::string& assetsDir, const std::string
             buildSettings::storeId,
             onServer(buildSettings::websiteUrl, serverUrl),
             onServer(buildSettings::videoUrl, serverUrl),
-            buildSettings::uploadSecret};
+            buildSettings::uploadSecret,
+            buildSettings::uploadCap};
 }
 
 std::string Program::onServer(const std::string& setting, const std::string& serverUrl) {

@@ -3,6 +3,7 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <fstream>
 
@@ -104,6 +105,9 @@ TEST_F(PlayFiles, AnUnchangedFileIsAnsweredNotModifiedAndARebuiltOneAfresh) {
   const Answer again = get(server.port(), "/play/dravenka.js", {{"If-None-Match", tag}});
   EXPECT_EQ(again.status, 304);
   EXPECT_EQ(again.body, "");
+  EXPECT_EQ(again.header("ETag"), tag);
+  // The length of a 304 would be taken for that of the file the browser keeps.
+  EXPECT_EQ(again.header("Content-Length"), "");
   put("dravenka.js", "var Module = {rebuilt: true};");
   const Answer rebuilt = get(server.port(), "/play/dravenka.js", {{"If-None-Match", tag}});
   EXPECT_EQ(rebuilt.status, 200);

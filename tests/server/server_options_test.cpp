@@ -22,7 +22,7 @@ TEST(ServerOptions, DefaultsStandWithoutFlags) {
   EXPECT_EQ(parsed.options->db, "dravenka.sqlite");
   EXPECT_EQ(parsed.options->address, "127.0.0.1");
   EXPECT_EQ(parsed.options->secretFile, "/etc/secret");
-  EXPECT_EQ(parsed.options->cap, 1000);
+  EXPECT_EQ(parsed.options->cap, buildSettings::uploadCap);  // the game sends no more in one upload
   EXPECT_EQ(parsed.options->burst, 5);
   EXPECT_EQ(parsed.options->rate, 1.0);
   EXPECT_EQ(parsed.options->latestVersion, 104);

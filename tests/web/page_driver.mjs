@@ -159,27 +159,26 @@ export class Game {
     await this.settle(2);
   }
 
-  // Closes the dialogs on the screen with the finger: a message by its OK
-  // button, in the middle, or a question by its Yes or No button, left or
-  // right of the middle. The buttons sit on the dialog's bottom edge, whose height follows
-  // the text: the finger tries from the lowest place they can be upwards.
-  async closeDialogs(x = 480) {
-    const shown = async () => (await this.value("dialog")) === "shown";
-    for (let round = 0; await shown(); ++round) {
-      if (round === 5) throw new Error(`a dialog stays open: ${await this.state()}`);
-      for (let y = 470; y >= 290 && (await shown()); y -= 30) await this.tap([x, y]);
+  // Closes the dialogs on the screen with the finger, each by its button that
+  // gives `answer` (ok, yes or no), wherever the dialog sits.
+  async closeDialogs(answer) {
+    for (let round = 0; (await this.value("dialog")) === "shown"; ++round) {
+      if (round === 10) throw new Error(`a dialog stays open: ${await this.state()}`);
+      const at = await this.page.evaluate((name) => Module.dravenkaDialogButton(name), answer);
+      if (!at) throw new Error(`the dialog on top has no ${answer} button: ${await this.state()}`);
+      await this.tap(at);
     }
   }
 
   dismissMessages() {
-    return this.closeDialogs(480);
+    return this.closeDialogs("ok");
   }
 
   answerYes() {
-    return this.closeDialogs(385);
+    return this.closeDialogs("yes");
   }
 
   answerNo() {
-    return this.closeDialogs(575);
+    return this.closeDialogs("no");
   }
 }

@@ -11,6 +11,7 @@
 #include "platform/phone_language.h"
 #include "platform/sdl/desktop_services.h"
 #include "platform/sdl/desktop_sharing.h"
+#include "platform/sdl/fullscreen.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_canvas.h"
 #include "platform/sdl/sdl_window.h"
@@ -20,7 +21,7 @@ namespace platform {
 namespace {
 
 // Feeds one SDL event to the runtime; false when the window was closed.
-bool handleEvent(const SDL_Event& e, Runtime& runtime, SdlWindow& win) {
+bool handleEvent(const SDL_Event& e, Runtime& runtime, Fullscreen& fullscreen) {
     switch (e.type) {
         case SDL_QUIT:
             return false;
@@ -50,10 +51,7 @@ bool handleEvent(const SDL_Event& e, Runtime& runtime, SdlWindow& win) {
         case SDL_KEYDOWN:
             if (e.key.repeat) break;
             if (isBackKey(e.key.keysym.sym)) runtime.backDown();
-            if (e.key.keysym.sym == SDLK_F11) {
-                bool full = SDL_GetWindowFlags(win.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-                SDL_SetWindowFullscreen(win.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-            }
+            if (e.key.keysym.sym == SDLK_F11) fullscreen.toggle();
             break;
         case SDL_KEYUP:
             if (isBackKey(e.key.keysym.sym)) runtime.backUp();
@@ -81,14 +79,16 @@ int runDesktop(const DesktopOptions& options, const GameInstaller& install) {
     int result = 0;
     {
         SdlWindow win;
-        if (!openWindow(win, options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0)) {
+        if (!openWindow(win)) {
             std::fprintf(stderr, "dravenka: cannot open a window: %s\n", SDL_GetError());
             return 1;
         }
+        Fullscreen fullscreen(win.window);
+        fullscreen.set(options.fullscreen);
 
         NullTranscript transcript;
         SpriteLibrary sprites(options.assetsDir / "svg");
-        SdlCanvas canvas(win.renderer, sprites, options.assetsDir / "fonts", options.fonts);
+        SdlCanvas canvas(win.renderer, options.assetsDir / "fonts", options.fonts);
         SdlAudio audio(options.assetsDir / "sounds");
         for (const auto& s : options.sounds) audio.preload(s);
         DesktopHaptics haptics;
@@ -109,7 +109,7 @@ int runDesktop(const DesktopOptions& options, const GameInstaller& install) {
         while (running && !runtime.quitting()) {
             SDL_Event e;
             while (SDL_PollEvent(&e))
-                if (!handleEvent(e, runtime, win)) running = false;
+                if (!handleEvent(e, runtime, fullscreen)) running = false;
             runtime.step();
             double dx = 0, dy = 0;
             haptics.shakeOffset(dx, dy);

@@ -20,8 +20,7 @@ namespace platform {
 // renderer, by the headless platform.
 class SdlCanvas final : public Canvas {
 public:
-    SdlCanvas(SDL_Renderer* renderer, SpriteLibrary& sprites, std::filesystem::path fontsDir,
-              const std::vector<FontSpec>& fonts);
+    SdlCanvas(SDL_Renderer* renderer, std::filesystem::path fontsDir, const std::vector<FontSpec>& fonts);
     ~SdlCanvas() override;
     SdlCanvas(const SdlCanvas&) = delete;
     SdlCanvas& operator=(const SdlCanvas&) = delete;
@@ -30,6 +29,8 @@ public:
     void setOffset(double dx, double dy) { offsetX_ = dx; offsetY_ = dy; }
 
     void drawSprite(const Sprite& sprite, int frame, double x, double y, double angle, double alpha) override;
+    void drawShadow(const Sprite& sprite, int frame, double x, double y, double alpha) override;
+    void drawSpriteSliced(const Sprite& sprite, int frame, const Box& box, double border) override;
     void drawText(double x, double y, std::string_view text) override;
     void drawTextWrapped(double x, double y, std::string_view text, double separation, double width) override;
     void drawLine(double x1, double y1, double x2, double y2, double width) override;
@@ -51,13 +52,13 @@ private:
 
     FontPair& fontPair(const std::string& name);
     SDL_Texture* frameTexture(const Sprite& sprite, int frame);
+    void copySprite(const Sprite& sprite, SDL_Texture* texture, double x, double y, double angle);
     const TextTexture& textTexture(FontPair& font, const std::string& text);
     void fillPolygon(const std::vector<SDL_FPoint>& points);
     void clearCaches();
     SDL_Color sdlColor() const;
 
     SDL_Renderer* renderer_;
-    SpriteLibrary& sprites_;
     std::filesystem::path fontsDir_;
     std::map<std::string, FontPair> fonts_;
     double scale_ = 1;

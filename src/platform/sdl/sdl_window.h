@@ -20,7 +20,7 @@ struct SdlWindow {
 
 // A resizable window with an accelerated renderer, or a software one where
 // there is none; false (SDL_GetError says why) when neither can be had.
-bool openWindow(SdlWindow& win, Uint32 extraFlags);
+bool openWindow(SdlWindow& win);
 
 // Real pixels per logical pixel of the letterboxed picture.
 double pixelScale(SDL_Renderer* renderer);

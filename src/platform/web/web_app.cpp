@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "platform/ini_storage.h"
 #include "platform/sdl/sdl_audio.h"
@@ -21,6 +23,15 @@ namespace {
 // After a pause (a hidden tab) the game goes on from now instead of racing
 // through the steps it missed.
 constexpr int kMostStepsPerFrame = 4;
+
+// A dialog button's name in the page's test hook, as a headless script's
+// `answer` names it.
+constexpr std::pair<const char*, DialogStatus> kAnswerNames[] = {
+    {"ok", DialogStatus::Ok}, {"yes", DialogStatus::Yes}, {"no", DialogStatus::No}};
+
+std::string centreOf(const Box& b) {
+    return std::to_string((b.left + b.right) / 2) + " " + std::to_string((b.top + b.bottom) / 2);
+}
 
 EM_JS(void, saveData, (), { Module.dravenkaSave(); });
 
@@ -62,7 +73,7 @@ public:
     WebApp(const WebOptions& options, StateReporter state, SdlWindow& win)
         : state_(std::move(state)),
           sprites_(options.assetsDir / "svg"),
-          canvas_(win.renderer, sprites_, options.assetsDir / "fonts", options.fonts),
+          canvas_(win.renderer, options.assetsDir / "fonts", options.fonts),
           audio_(options.assetsDir / "sounds"),
           sharing_(urls_, options.sharePage, phone_.languageCode()),
           storage_(options.dataDir / "data.dat", transcript_, saveData),
@@ -87,9 +98,17 @@ public:
     // "X Y": the centre of the first visible object of that name, or empty.
     const std::string& where(const std::string& name) {
         where_.clear();
-        if (Object* o = runtime_.findVisibleByName(name)) {
-            Box b = o->bbox();
-            where_ = std::to_string((b.left + b.right) / 2) + " " + std::to_string((b.top + b.bottom) / 2);
+        if (Object* o = runtime_.findVisibleByName(name)) where_ = centreOf(o->bbox());
+        return where_;
+    }
+    // "X Y": the centre of the topmost dialog's button that gives `answer`
+    // (ok, yes or no), or empty when it has none.
+    const std::string& dialogButton(const std::string& answer) {
+        where_.clear();
+        for (const auto& [name, status] : kAnswerNames) {
+            if (answer != name) continue;
+            for (const Dialogs::Button& button : runtime_.dialogs().topLayout().buttons)
+                if (button.status == status) where_ = centreOf(button.box);
         }
         return where_;
     }
@@ -195,7 +214,7 @@ std::string start(const WebOptions& options, const GameInstaller& install, State
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0) return std::string("cannot start SDL: ") + SDL_GetError();
     if (TTF_Init() != 0) return std::string("cannot start the font renderer: ") + TTF_GetError();
     window = new SdlWindow;
-    if (!openWindow(*window, 0)) return std::string("cannot draw in the page: ") + SDL_GetError();
+    if (!openWindow(*window)) return std::string("cannot draw in the page: ") + SDL_GetError();
     try {
         auto* made = new WebApp(options, std::move(state), *window);
         made->install(install);
@@ -232,13 +251,18 @@ EMSCRIPTEN_KEEPALIVE void dravenka_web_back() {
 }
 
 // Test hooks of the page: the game's state as the headless `state` prints it
-// (with whether a dialog is shown and the step count), and where an object is.
+// (with whether a dialog is shown and the step count), where an object is, and
+// where the button of the topmost dialog is that gives an answer.
 EMSCRIPTEN_KEEPALIVE const char* dravenka_web_state() {
     return platform::app ? platform::app->describe().c_str() : "";
 }
 
 EMSCRIPTEN_KEEPALIVE const char* dravenka_web_where(const char* name) {
     return platform::app ? platform::app->where(name).c_str() : "";
+}
+
+EMSCRIPTEN_KEEPALIVE const char* dravenka_web_dialog_button(const char* answer) {
+    return platform::app ? platform::app->dialogButton(answer).c_str() : "";
 }
 
 }

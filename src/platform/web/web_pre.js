@@ -60,11 +60,14 @@ Module.preRun.push(function () {
 
 // The page's test hooks.
 Module.dravenkaState = function () { return UTF8ToString(_dravenka_web_state()); };
-Module.dravenkaWhere = function (name) {
+// [x, y] of the picture that `hook` gives for `name`, or null.
+function dravenkaPlace(hook, name) {
   var size = lengthBytesUTF8(name) + 1;
   var text = _malloc(size);
   stringToUTF8(name, text, size);
-  var at = UTF8ToString(_dravenka_web_where(text));
+  var at = UTF8ToString(hook(text));
   _free(text);
   return at ? at.split(" ").map(Number) : null;
-};
+}
+Module.dravenkaWhere = function (name) { return dravenkaPlace(_dravenka_web_where, name); };
+Module.dravenkaDialogButton = function (answer) { return dravenkaPlace(_dravenka_web_dialog_button, answer); };
