@@ -1,6 +1,7 @@
 #include "game_server.h"
 
 #include "pages.h"
+#include "play_files.h"
 #include "request_log.h"
 #include "upload_check.h"
 
@@ -32,9 +33,16 @@ LineFormat logFormat(std::string secret) {
   };
 }
 
+constexpr std::string_view playFolder = "/play/";
+
 struct Route {
   std::string_view path;
   void (GameServer::*answer)(const HttpRequest&, Responder);
+  bool wholeFolder = false;  // every path that starts with `path`
+
+  bool matches(std::string_view requested) const {
+    return wholeFolder ? requested.starts_with(path) : requested == path;
+  }
 };
 
 }  // namespace
@@ -58,11 +66,13 @@ void GameServer::route(const HttpRequest& request, Responder reply) {
       {"/web/video.html", &GameServer::answerVideo},
       {"/web/share", &GameServer::answerShare},
       {"/web", &GameServer::answerWebRedirect},
+      {playFolder, &GameServer::answerPlayFile, true},
+      {"/play", &GameServer::answerPlayRedirect},
   };
   // Every page is a GET; a HEAD gets the same headers without the body.
   if (request.method == "GET" || request.method == "HEAD") {
     for (const Route& candidate : routes) {
-      if (candidate.path == request.path) return (this->*candidate.answer)(request, std::move(reply));
+      if (candidate.matches(request.path)) return (this->*candidate.answer)(request, std::move(reply));
     }
   }
   reply.send(text(404, "not found"));
@@ -111,6 +121,15 @@ void GameServer::answerShare(const HttpRequest& request, Responder reply) {
 
 void GameServer::answerWebRedirect(const HttpRequest&, Responder reply) {
   reply.send({301, "", {}, {}, "/web/"});
+}
+
+void GameServer::answerPlayFile(const HttpRequest& request, Responder reply) {
+  const std::string_view name = std::string_view(request.path).substr(playFolder.size());
+  reply.send(playFile(settings_.playDir, name, request));
+}
+
+void GameServer::answerPlayRedirect(const HttpRequest&, Responder reply) {
+  reply.send({301, "", {}, {}, playFolder});
 }
 
 int GameServer::bind(const std::string& address, int port) { return http_.bind(address, port); }

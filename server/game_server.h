@@ -6,6 +6,7 @@
 #include "rate_limiter.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace dravenka::server {
@@ -16,10 +17,12 @@ struct ServiceSettings {
   int burst = 5;                     // uploads per client address at once
   double rate = 1.0;                 // uploads per second regained
   std::int64_t latestVersion = 104;  // answered by the version check
+  std::filesystem::path playDir;     // the browser build, served under /play/
   HttpLimits http;                   // connections per address, deadlines, sizes
 };
 
-// The game's HTTP server: kill total and upload, version check, store and web pages.
+// The game's HTTP server: kill total and upload, version check, store and web pages,
+// and the game itself for browsers.
 class GameServer {
  public:
   // Opens the database; throws StoreError when it cannot. `log` may be empty.
@@ -48,6 +51,8 @@ class GameServer {
   void answerVideo(const HttpRequest& request, Responder reply);
   void answerShare(const HttpRequest& request, Responder reply);
   void answerWebRedirect(const HttpRequest& request, Responder reply);
+  void answerPlayFile(const HttpRequest& request, Responder reply);
+  void answerPlayRedirect(const HttpRequest& request, Responder reply);
 
   ServiceSettings settings_;
   // Declared before the HTTP server, so that it outlives every request waiting on it.

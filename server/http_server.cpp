@@ -8,6 +8,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/status.hpp>
@@ -40,6 +41,7 @@ constexpr auto acceptPause = 100ms;
 constexpr std::size_t logFlushBytes = 64 * 1024;
 
 std::string_view view(beast::string_view text) { return {text.data(), text.size()}; }
+beast::string_view beastView(std::string_view text) { return {text.data(), text.size()}; }
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -118,6 +120,13 @@ std::string HttpRequest::param(std::string_view key) const {
     }
   }
   return "";
+}
+
+std::string_view HttpRequest::header(std::string_view name) const {
+  for (const auto& [key, value] : headers) {
+    if (beast::iequals(beastView(key), beastView(name))) return value;
+  }
+  return {};
 }
 
 struct Worker;
@@ -297,6 +306,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     request_.path = percentDecoded(target.substr(0, mark), false);
     request_.query = mark == std::string_view::npos ? std::string_view{} : target.substr(mark + 1);
     request_.clientAddress = client_;
+    request_.headers.clear();
+    for (const auto& field : message) request_.headers.emplace_back(view(field.name_string()), view(field.value()));
     keepAlive_ = message.keep_alive();
     oldVersion_ = message.version() < 11;
     headOnly_ = message.method() == http::verb::head;
@@ -323,10 +334,18 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     const std::string_view reason = view(http::obsolete_reason(http::int_to_status(response.status)));
     out_.clear();
     out_.append("HTTP/1.1 ").append(std::to_string(response.status)).append(" ").append(reason).append("\r\n");
-    if (!response.contentType.empty()) out_.append("Content-Type: ").append(response.contentType).append("\r\n");
-    out_.append("Content-Length: ").append(std::to_string(response.body.size())).append("\r\n");
-    if (!response.cacheControl.empty()) out_.append("Cache-Control: ").append(response.cacheControl).append("\r\n");
-    if (!response.location.empty()) out_.append("Location: ").append(response.location).append("\r\n");
+    // A 304 stands for the body the client holds; a length here would claim another.
+    if (response.status != 304) {
+      out_.append("Content-Length: ").append(std::to_string(response.body.size())).append("\r\n");
+    }
+    const std::pair<std::string_view, std::string_view> optionalHeaders[] = {
+        {"Content-Type", response.contentType},   {"Content-Encoding", response.contentEncoding},
+        {"Cache-Control", response.cacheControl}, {"ETag", response.entityTag},
+        {"Vary", response.vary},                  {"Location", response.location},
+    };
+    for (const auto& [name, value] : optionalHeaders) {
+      if (!value.empty()) out_.append(name).append(": ").append(value).append("\r\n");
+    }
     if (!keepOpen) {
       out_.append("Connection: close\r\n");
     } else if (oldVersion_) {
@@ -336,7 +355,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     if (!headOnly_) out_.append(response.body);
     closeAfterWrite_ = !keepOpen;
     worker_.log({client_, method, target, response.status});
-    waitFor(Phase::writing, limits_.writeTimeout);
+    waitFor(Phase::writing, limits_.writeTimeout + std::chrono::milliseconds(out_.size() * 1000 /
+                                                                            limits_.slowestWriteBytesPerSecond));
     asio::async_write(socket_, asio::buffer(out_),
                       [self = shared_from_this()](const beast::error_code& error, std::size_t) {
                         self->onWritten(error);
@@ -391,7 +411,9 @@ void Responder::send(HttpResponse response) {
 void Worker::sweep() {
   sweeper.expires_after(sweepInterval);
   sweeper.async_wait([this](const beast::error_code& error) {
-    if (error) return;
+    // A wait that ended just before beginStop's cancel still runs here; it must not
+    // wait again, or the loop never runs out of work.
+    if (error || stopping) return;
     // Closing only cancels the pending operation; no connection goes away in this loop.
     const auto now = Clock::now();
     for (HttpConnection* connection : connections) connection->closeIfOverdue(now);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace dravenka::server {
@@ -18,17 +19,24 @@ struct HttpRequest {
   std::string path;         // the path before '?', percent-decoded
   std::string_view query;   // what follows the first '?', as sent
   std::string_view clientAddress;
+  std::vector<std::pair<std::string_view, std::string_view>> headers;  // name and value, as sent
 
   // The decoded value of the first `key=...` pair of the query; empty when none.
   std::string param(std::string_view key) const;
+  // The value of the first header of that name, in any case; empty when none.
+  std::string_view header(std::string_view name) const;
 };
 
 struct HttpResponse {
   int status = 200;
   std::string body;
-  std::string_view contentType;   // left out when empty
-  std::string_view cacheControl;  // left out when empty
-  std::string_view location;      // left out when empty
+  std::string_view contentType;      // left out when empty
+  std::string_view cacheControl;     // left out when empty
+  std::string_view location;         // left out when empty
+  // Headers that only some answers carry, so they may be left out of an initializer.
+  std::string entityTag{};             // ETag, left out when empty
+  std::string_view contentEncoding{};  // left out when empty
+  std::string_view vary{};             // left out when empty
 };
 
 class HttpConnection;
@@ -49,7 +57,8 @@ struct HttpLimits {
   int connectionsPerAddress = 64;                   // more from one address are closed at once
   std::chrono::milliseconds idleTimeout{2000};      // for the first byte of the next request
   std::chrono::milliseconds requestTimeout{5000};   // for the whole request, from its first byte
-  std::chrono::milliseconds writeTimeout{5000};     // for the whole response
+  std::chrono::milliseconds writeTimeout{5000};     // for the whole response, plus its size
+  std::size_t slowestWriteBytesPerSecond = 64 * 1024;  // at this rate (the browser build is megabytes)
   std::size_t headerBytes = 16 * 1024;
   std::size_t bodyBytes = 8 * 1024;
 };

@@ -1,5 +1,6 @@
 // dravenka-server: the game's own HTTP server (kill counter, version check, store and
-// web pages). Everything but the command line and the signals lives in the core library.
+// web pages, the game for browsers). Everything but the command line and the signals lives in
+// the core library.
 
 #include "game_server.h"
 #include "server_options.h"
@@ -19,6 +20,9 @@
 #ifndef DRAVENKA_DEFAULT_PORT
 #define DRAVENKA_DEFAULT_PORT 8765
 #endif
+#ifndef DRAVENKA_DEFAULT_PLAY_DIR
+#define DRAVENKA_DEFAULT_PLAY_DIR "play"
+#endif
 
 namespace {
 
@@ -28,9 +32,10 @@ constexpr const char* about =
     "Usage: dravenka-server [OPTION]...\n"
     "\n"
     "Runs the game's server on its own: the world-wide kill counter (/vrazdy.php),\n"
-    "the version check (/DRV1verze.php), a stand-in store page (/store/apps/details)\n"
-    "and the game's web pages (/web/). Build it with the project (the game may be left\n"
-    "out with -DDRAVENKA_BUILD_GAME=OFF), then start it from any folder:\n"
+    "the version check (/DRV1verze.php), a stand-in store page (/store/apps/details),\n"
+    "the game's web pages (/web/) and, once it is built, the game for browsers (/play/).\n"
+    "Build it with the project (the game may be left out with -DDRAVENKA_BUILD_GAME=OFF),\n"
+    "then start it from any folder:\n"
     "\n"
     "    build/server/dravenka-server --db /var/tmp/dravenka.sqlite\n"
     "\n"
@@ -45,6 +50,7 @@ ServerOptions defaults() {
   ServerOptions options;
   options.port = DRAVENKA_DEFAULT_PORT;
   options.secretFile = DRAVENKA_DEFAULT_SECRET_FILE;
+  options.playDir = DRAVENKA_DEFAULT_PLAY_DIR;
   return options;
 }
 
@@ -74,7 +80,7 @@ sigset_t blockStopSignals() {
 int serve(const ServerOptions& options, const std::string& secret) {
   const sigset_t stopSignals = blockStopSignals();
   allowManyConnections();
-  ServiceSettings settings{secret, options.cap, options.burst, options.rate, options.latestVersion, {}};
+  ServiceSettings settings{secret, options.cap, options.burst, options.rate, options.latestVersion, options.playDir, {}};
   settings.http.connectionsPerAddress = options.connectionsPerAddress;
   GameServer server(options.db, std::move(settings), logToStderr);
   const int port = server.bind(options.address, options.port);

@@ -77,6 +77,9 @@ const std::vector<Flag>& flags() {
       {"connections-per-address", "N", "connections one client address may hold open at once",
        [](ServerOptions& o, std::string_view v) { return setInRange(o.connectionsPerAddress, v, 1, 1000000); },
        [](const ServerOptions& o) { return std::to_string(o.connectionsPerAddress); }},
+      {"play-dir", "DIR", "folder of the browser build served under /play/",
+       [](ServerOptions& o, std::string_view v) { o.playDir = v; return !v.empty(); },
+       [](const ServerOptions& o) { return o.playDir; }},
   };
   return table;
 }

@@ -19,6 +19,7 @@ struct ServerOptions {
   double rate = 1.0;              // upload tokens a client regains per second
   std::int64_t latestVersion = 104;
   int connectionsPerAddress = 64;  // connections one client address may hold at once
+  std::string playDir;            // the browser build served under /play/
   bool help = false;
 };
 

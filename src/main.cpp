@@ -93,24 +93,6 @@ bool parseArguments(int argc, char** argv, Options& o, bool& exitNow) {
     return true;
 }
 
-// An address that the build puts on the game's server moves with --server.
-std::string onChosenServer(const std::string& setting, const Options& o) {
-    std::string built = buildSettings::serverUrl;
-    if (!o.serverGiven || setting.rfind(built, 0) != 0) return setting;
-    return o.server + setting.substr(built.size());
-}
-
-core::GameConfig gameConfig(const Options& o) {
-    return {o.assets,
-            o.server,
-            onChosenServer(buildSettings::storeUrl, o),
-            buildSettings::storeId,
-            onChosenServer(buildSettings::websiteUrl, o),
-            onChosenServer(buildSettings::videoUrl, o),
-            buildSettings::uploadSecret,
-            buildSettings::uploadCap};
-}
-
 int runHeadless(const Options& o) {
     platform::HeadlessOptions h;
     h.assetsDir = o.assets;
@@ -121,7 +103,7 @@ int runHeadless(const Options& o) {
     h.fonts = world::Program::fonts();
     h.sink = [](const std::string& line) { std::cout << line << '\n' << std::flush; };
     platform::HeadlessPlatform platform(h);
-    world::Program program(platform.runtime(), gameConfig(o));
+    world::Program program(platform.runtime(), world::Program::config(o.assets, o.server));
     program.start();
     platform::ScriptDriver driver(platform, [&] { return program.describeState(); });
     std::ifstream file;
@@ -144,12 +126,12 @@ int runWindow(const Options& o) {
     d.assetsDir = o.assets;
     d.dataDir = o.dataDir.empty() ? platform::defaultDataDir() : std::filesystem::path(o.dataDir);
     d.serverUrl = o.server;
-    d.sharePage = onChosenServer(buildSettings::shareUrl, o);
+    d.sharePage = world::Program::onServer(buildSettings::shareUrl, o.server);
     d.offline = o.offline;
     d.fullscreen = o.fullscreen;
     d.fonts = world::Program::fonts();
     for (const auto& s : core::kSounds) d.sounds.push_back(s.name.value);
-    core::GameConfig config = gameConfig(o);
+    core::GameConfig config = world::Program::config(o.assets, o.server);
     return platform::runDesktop(d, [&](platform::Runtime& rt) {
         auto program = std::make_shared<world::Program>(rt, config);
         program->start();

@@ -1,25 +1,64 @@
 #include "platform/ini_storage.h"
 
 #include <fcntl.h>
-#include <ini.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "platform/fatal.h"
 
 namespace platform {
 
 namespace {
+
+constexpr std::string_view kSpace = " \t\n\v\f\r";  // white space in the C locale
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kCommentStarts = ";#";
+constexpr char kInlineComment = ';';  // starts a comment after white space
+// Earlier builds read the file with inih, which splits a line longer than
+// this (its 200-byte buffer, with the newline and a NUL) and cuts section
+// names to 49 bytes. The same limits keep every value the same to both.
+constexpr size_t kLongestLine = 198;
+constexpr size_t kLongestSection = 49;
+
+bool isSpace(char c) { return kSpace.find(c) != std::string_view::npos; }
+
+std::string_view trimmedRight(std::string_view text) {
+    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+    return trimmedRight(text);
+}
+
+// Where the first of `stops` is, or an inline comment starts, or the end.
+size_t stopOrComment(std::string_view text, std::string_view stops) {
+    bool afterSpace = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (stops.find(text[i]) != std::string_view::npos || (afterSpace && text[i] == kInlineComment)) return i;
+        afterSpace = isSpace(text[i]);
+    }
+    return text.size();
+}
+
+// Indented lines and long ones are not read: other readers take them apart
+// or join them to the value before them (inih splits a long line, and it and
+// Python's configparser read an indented one as the previous value going
+// on), so no value of the game's may rest on them.
+bool readable(const std::string& line) {
+    return line.size() <= kLongestLine && (line.empty() || !isSpace(line.front()));
+}
 
 bool writeAll(int fd, const std::string& content) {
     const char* data = content.data();
@@ -81,47 +120,52 @@ void removeLeftoverTemporaryFiles(const std::filesystem::path& file) {
 
 }  // namespace
 
-struct IniDocument::Reading {
-    std::vector<Line>& lines;
-    size_t next = 0;     // the next line to offer
-    size_t current = 0;  // the line inih is reading
-};
-
-// Hands inih one line at a time, and only lines it reads whole and alone: an
-// indented line would continue the previous value, and a line longer than
-// inih's buffer would be split, its tail read as a line of its own.
-char* IniDocument::offerLine(char* buffer, int size, void* reading) {
-    auto& r = *static_cast<Reading*>(reading);
-    while (r.next < r.lines.size()) {
-        const std::string& text = r.lines[r.next++].text;
-        bool indented = !text.empty() && std::isspace(static_cast<unsigned char>(text[0]));
-        if (indented || text.size() + 2 > static_cast<size_t>(size)) continue;
-        r.current = r.next - 1;
-        std::memcpy(buffer, text.data(), text.size());
-        buffer[text.size()] = '\n';
-        buffer[text.size() + 1] = '\0';
-        return buffer;
+// Reads the file one line at a time. Every line it takes gives what inih
+// (with its default build, as Debian ships it) gives for that line: comment
+// lines start with ';' or '#', a comment after a value starts with ';' after
+// white space, ':' separates like '=', the first line may start with a
+// byte-order mark, and a line that is neither a header nor a pair sets nothing.
+class IniDocument::Reader {
+public:
+    // The entry `line` holds, if any; a [section] header sets the section of
+    // the entries after it.
+    std::optional<Entry> read(std::string_view line) {
+        if (std::exchange(first_, false) && line.starts_with(kUtf8Mark)) line.remove_prefix(kUtf8Mark.size());
+        line = trimmed(line);
+        if (line.empty() || kCommentStarts.find(line.front()) != std::string_view::npos) return std::nullopt;
+        if (line.front() == '[') {
+            // Without its ']' before any comment, a header changes nothing.
+            std::string_view header = line.substr(1);
+            size_t close = stopOrComment(header, "]");
+            if (close < header.size() && header[close] == ']')
+                section_ = header.substr(0, std::min(close, kLongestSection));
+            return std::nullopt;
+        }
+        size_t mark = stopOrComment(line, "=:");
+        if (mark == line.size() || line[mark] == kInlineComment) return std::nullopt;
+        std::string_view value = line.substr(mark + 1);
+        value = trimmed(value.substr(0, stopOrComment(value, {})));
+        return Entry{section_, std::string(trimmedRight(line.substr(0, mark))), std::string(value)};
     }
-    return nullptr;
-}
 
-int IniDocument::takeEntry(void* reading, const char* section, const char* key, const char* value) {
-    auto& r = *static_cast<Reading*>(reading);
-    if (key && value) r.lines[r.current].entry = Entry{section, key, value};
-    return 1;  // keep going past bad lines: a damaged file still yields its good keys
-}
+private:
+    std::string section_;
+    bool first_ = true;  // the first line read, which alone may carry the mark
+};
 
 IniDocument IniDocument::parse(const std::string& text) {
     IniDocument doc;
+    Reader reader;
     size_t at = 0;
     while (at < text.size()) {
         size_t end = std::min(text.find('\n', at), text.size());
         std::string line = text.substr(at, end - at);
-        if (line.find('\0') == std::string::npos) doc.lines_.push_back({std::move(line), std::nullopt});
         at = end + 1;
+        if (line.find('\0') != std::string::npos) continue;
+        std::optional<Entry> entry;
+        if (readable(line)) entry = reader.read(line);
+        doc.lines_.push_back({std::move(line), std::move(entry)});
     }
-    Reading reading{doc.lines_};
-    ini_parse_stream(offerLine, &reading, takeEntry, &reading);
     return doc;
 }
 
@@ -132,7 +176,7 @@ std::string IniDocument::serialize() const {
 }
 
 std::optional<std::string> IniDocument::get(const std::string& section, const std::string& key) const {
-    // inih gives a repeated key once per line; the last one stands.
+    // A key given on several lines: the last one stands.
     for (auto line = lines_.rbegin(); line != lines_.rend(); ++line)
         if (line->entry && line->entry->section == section && line->entry->key == key) return line->entry->value;
     return std::nullopt;
@@ -202,11 +246,18 @@ bool writeFileAtomically(const std::filesystem::path& file, const std::string& c
 }
 
 IniStorage::IniStorage(std::filesystem::path file, Transcript& transcript)
-    : file_(std::move(file)), transcript_(transcript), writer_([this] { writerLoop(); }) {
+    : file_(std::move(file)), transcript_(transcript) {
     removeLeftoverTemporaryFiles(file_);  // before any write of this run: none of them is ours
+    writer_ = std::thread([this] { writerLoop(); });
+}
+
+IniStorage::IniStorage(std::filesystem::path file, Transcript& transcript, std::function<void()> written)
+    : file_(std::move(file)), transcript_(transcript), written_(std::move(written)) {
+    removeLeftoverTemporaryFiles(file_);
 }
 
 IniStorage::~IniStorage() {
+    if (!writer_.joinable()) return;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -230,6 +281,16 @@ IniDocument IniStorage::read() {
 }
 
 void IniStorage::write(const IniDocument& document) {
+    if (!writer_.joinable()) {
+        std::string content = document.serialize();
+        if (!writeFile(content)) {
+            unsaved_ = std::move(content);
+            return;
+        }
+        unsaved_.reset();
+        written_();
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
         pending_ = document.serialize();
@@ -242,6 +303,16 @@ void IniStorage::flush() {
     done_.wait(lock, [this] { return !pending_ && !inFlight_; });
 }
 
+bool IniStorage::writeFile(const std::string& content) {
+    std::error_code ignored;
+    std::filesystem::create_directories(file_.parent_path(), ignored);
+    std::string failure;
+    if (writeFileAtomically(file_, content, &failure)) return true;
+    std::fprintf(stderr, "dravenka: the settings are not saved (%s); they stay in memory and go with the next change\n",
+                 failure.c_str());
+    return false;
+}
+
 void IniStorage::writerLoop() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -251,14 +322,7 @@ void IniStorage::writerLoop() {
         pending_.reset();
         std::string content = *inFlight_;
         lock.unlock();
-        std::error_code ignored;
-        std::filesystem::create_directories(file_.parent_path(), ignored);
-        std::string failure;
-        bool written = writeFileAtomically(file_, content, &failure);
-        if (!written)
-            std::fprintf(stderr,
-                         "dravenka: the settings are not saved (%s); they stay in memory and go with the next change\n",
-                         failure.c_str());
+        bool written = writeFile(content);
         lock.lock();
         if (written) unsaved_.reset();
         else unsaved_ = std::move(inFlight_);

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -15,11 +16,11 @@
 namespace platform {
 
 // INI text, every line kept in its place and written back as it was unless
-// the game sets its key. Entries are the lines that inih reads as key=value.
-// Lines that inih cannot take whole and alone (longer than its buffer, or
-// indented, which it would read as the previous value going on) never reach
-// it, so they set nothing. A line holding a NUL byte is damaged and dropped,
-// that line only.
+// the game sets its key. Entries are the lines read as key=value (or
+// key: value), under the [section] header before them. Indented lines and
+// lines over 198 bytes are not read (other readers join or split them), so
+// they set nothing. A line holding a NUL byte is damaged and dropped, that
+// line only.
 class IniDocument {
 public:
     using Values = std::map<std::pair<std::string, std::string>, std::string>;  // (section, key) -> value
@@ -43,12 +44,10 @@ private:
         std::string text;
         std::optional<Entry> entry;
     };
-    struct Reading;
+    class Reader;
     // The section's header and the key's line, read back; fatal unless they
     // give exactly that key and value.
     static IniDocument headerAndEntry(const std::string& section, const std::string& key, const std::string& value);
-    static char* offerLine(char* buffer, int size, void* reading);
-    static int takeEntry(void* reading, const char* section, const char* key, const char* value);
 
     std::vector<Line> lines_;
 };
@@ -67,22 +66,29 @@ class IniStorage {
 public:
     // Starts by removing the temporary files that killed runs left behind.
     IniStorage(std::filesystem::path file, Transcript& transcript);
+    // Without a writer thread, for a file system held in memory (the
+    // browser's): each write replaces the file at once, then `written` runs,
+    // to save the memory's copy elsewhere without waiting.
+    IniStorage(std::filesystem::path file, Transcript& transcript, std::function<void()> written);
     ~IniStorage();
     IniStorage(const IniStorage&) = delete;
     IniStorage& operator=(const IniStorage&) = delete;
 
     IniDocument read();
     void write(const IniDocument& document);
-    // Waits until every write so far is on disk.
+    // Waits until every write so far is in the file.
     void flush();
     const std::filesystem::path& file() const { return file_; }
     Transcript& transcript() { return transcript_; }
 
 private:
+    // False when it failed, which it reports.
+    bool writeFile(const std::string& content);
     void writerLoop();
 
     std::filesystem::path file_;
     Transcript& transcript_;
+    std::function<void()> written_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;

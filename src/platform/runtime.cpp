@@ -294,8 +294,8 @@ void Runtime::processInput(const Input& input) {
 }
 
 void Runtime::deliverAnswersAndReplies() {
-    for (auto [id, status] : dialogs_.takeAnswers())
-        forEachLive([&](Object& o) { o.onDialogAnswer(id, status); });
+    for (const auto& answer : dialogs_.takeAnswers())
+        forEachLive([&](Object& o) { o.onDialogAnswer(answer.first, answer.second); });
     for (const HttpReply& reply : services_.http.poll())
         forEachLive([&](Object& o) { o.onHttpReply(reply.id, reply.status, reply.body); });
 }

@@ -196,4 +196,8 @@ private:
     std::vector<Object*> scratch_;  // reused by the step phases and drawing, so a step allocates nothing
 };
 
+// Puts the game on a runtime and enters its first scene; returns what to
+// keep alive for the run. Each platform's app takes one.
+using GameInstaller = std::function<std::shared_ptr<void>(Runtime&)>;
+
 }  // namespace platform

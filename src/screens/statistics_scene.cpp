@@ -61,7 +61,7 @@ template <int objUspesneKonce::*Sum>
 class CopiedRow : public ProgressRow {
 public:
     using ProgressRow::ProgressRow;
-    void onCreate() override { pos = runtime().find<objUspesneKonce>()->*Sum; }
+    void onCreate() override { pos = runtime().template find<objUspesneKonce>()->*Sum; }
 };
 
 #define DRV_COPIED_ROW(Name, Sum, Label, Maximum)                        \

@@ -231,8 +231,8 @@ TEST(SettingsFile, ADamagedLineIsDroppedAndTheLinesAfterItStay) {
     EXPECT_EQ(file, "[main]\nvibrace=0\nzvuky=0\n[achievementy]\nplaz=1\ntvojeVrazdy=8\nnoveVrazdy=3\n");
 }
 
-// inih reads at most 198 bytes of a line with its newline; the rest of a
-// longer one would be read as a line of its own.
+// Lines of at most 198 bytes are read, as inih read them in earlier builds;
+// the rest of a longer one would be read there as a line of its own.
 TEST(SettingsFile, LinesTooLongToReadWholeSetNothingAndStayAsTheyWere) {
     struct Case {
         std::string line;
@@ -257,5 +257,47 @@ TEST(SettingsFile, LinesTooLongToReadWholeSetNothingAndStayAsTheyWere) {
             g.game().settings.writeSetting("vibrace", 0);
             EXPECT_EQ(g.dataFile(), "[main]\n" + c.line + "\nzvuky=0\nvibrace=0\n");
         }
+    }
+}
+
+// What the reader takes from a file that a person or another program wrote,
+// and what it skips: for each line it reads, what inih read in earlier builds.
+TEST(SettingsFile, TheReaderTakesEveryWellFormedKeyAndSkipsTheRest) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string expected;  // section.key=value lines, sorted
+    };
+    const std::vector<Case> cases = {
+        {"plain", "[main]\nzvuky=0\njazyk=1\n", "main.jazyk=1\nmain.zvuky=0\n"},
+        {"Windows line ends", "[main]\r\nzvuky=0\r\n", "main.zvuky=0\n"},
+        {"byte order mark", "\xEF\xBB\xBF[main]\nzvuky=0\n", "main.zvuky=0\n"},
+        {"a byte order mark later is part of the key", "zvuky=0\n\xEF\xBB\xBFjazyk=1\n",
+         ".zvuky=0\n.\xEF\xBB\xBFjazyk=1\n"},
+        {"spaces around keys and values", "[main]  \nzvuky  =  0  \n", "main.zvuky=0\n"},
+        {"spaces inside a header are part of its name", "[ main ]\nzvuky=0\n", " main .zvuky=0\n"},
+        {"indented lines", "  [main]\n\tzvuky=0\njazyk=1\n", ".jazyk=1\n"},
+        {"colon as separator", "[main]\nzvuky: 0\nnote:a=b\n", "main.note=a=b\nmain.zvuky=0\n"},
+        {"comment lines", "; settings\n# more\n[main]\n;zvuky=1\nzvuky=0\n", "main.zvuky=0\n"},
+        {"comment after a value", "[main]\nzvuky=0 ; off\njazyk=a;b\n", "main.jazyk=a;b\nmain.zvuky=0\n"},
+        {"comment before the separator or the bracket", "[main]\nzvuky ;=1\n[achievementy ;]\nplaz=1\n",
+         "main.plaz=1\n"},
+        {"empty value", "[main]\nzvuky=\n", "main.zvuky=\n"},
+        {"key before any section", "zvuky=0\n[main]\njazyk=1\n", ".zvuky=0\nmain.jazyk=1\n"},
+        {"a later value wins", "[main]\nzvuky=0\nzvuky=1\n", "main.zvuky=1\n"},
+        {"a section given twice", "[main]\nzvuky=0\n[achievementy]\nplaz=1\n[main]\njazyk=1\n",
+         "achievementy.plaz=1\nmain.jazyk=1\nmain.zvuky=0\n"},
+        {"a long section name is cut", "[" + std::string(60, 's') + "]\nplaz=1\n", std::string(49, 's') + ".plaz=1\n"},
+        // A header without its bracket leaves the section as it was; an empty
+        // name before '=' is a key.
+        {"damaged lines", "[main\nzvuky=0\ngarbage\n=5\n[achievementy]\nplaz=1",
+         ".=5\n.zvuky=0\nachievementy.plaz=1\n"},
+        {"nothing", "", ""},
+    };
+    for (const Case& c : cases) {
+        std::string read;
+        for (const auto& [name, value] : platform::IniDocument::parse(c.text).values())
+            read += name.first + "." + name.second + "=" + value + "\n";
+        EXPECT_EQ(read, c.expected) << c.what;
     }
 }

@@ -20,7 +20,7 @@ HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, SDL_PIXELFORMAT_RGBA32);
     renderer_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
     if (!renderer_) throw AssetError{std::string("cannot make the off-screen renderer: ") + SDL_GetError()};
-    canvas_ = std::make_unique<SdlCanvas>(renderer_, sprites_, options_.assetsDir / "fonts", options_.fonts);
+    canvas_ = std::make_unique<SdlCanvas>(renderer_, options_.assetsDir / "fonts", options_.fonts);
     if (options_.serverUrl.empty()) {
         held_ = std::make_unique<HeldHttp>(transcript_);
     } else {

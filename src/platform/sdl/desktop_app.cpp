@@ -14,39 +14,14 @@
 #include "platform/sdl/fullscreen.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_canvas.h"
+#include "platform/sdl/sdl_window.h"
 
 namespace platform {
 
 namespace {
 
-struct Window {
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    ~Window() {
-        if (renderer) SDL_DestroyRenderer(renderer);
-        if (window) SDL_DestroyWindow(window);
-    }
-};
-
-// Real pixels per logical pixel of the letterboxed picture.
-double pixelScale(SDL_Renderer* renderer) {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer, &w, &h);
-    return std::max(0.25, std::min(w / double(kScreenWidth), h / double(kScreenHeight)));
-}
-
-bool isBackKey(SDL_Keycode key) { return key == SDLK_ESCAPE || key == SDLK_BACKSPACE || key == SDLK_AC_BACK; }
-
-Point fingerPoint(SDL_Renderer* renderer, SDL_Window* window, float nx, float ny) {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window, &w, &h);
-    float lx = 0, ly = 0;
-    SDL_RenderWindowToLogical(renderer, static_cast<int>(nx * w), static_cast<int>(ny * h), &lx, &ly);
-    return {lx, ly};
-}
-
 // Feeds one SDL event to the runtime; false when the window was closed.
-bool handleEvent(const SDL_Event& e, Runtime& runtime, Window& win, Fullscreen& fullscreen) {
+bool handleEvent(const SDL_Event& e, Runtime& runtime, Fullscreen& fullscreen) {
     switch (e.type) {
         case SDL_QUIT:
             return false;
@@ -64,13 +39,13 @@ bool handleEvent(const SDL_Event& e, Runtime& runtime, Window& win, Fullscreen& 
             if (e.motion.which != SDL_TOUCH_MOUSEID) runtime.moveTo({double(e.motion.x), double(e.motion.y)});
             break;
         case SDL_FINGERDOWN:
-            runtime.pressAt(fingerPoint(win.renderer, win.window, e.tfinger.x, e.tfinger.y));
+            runtime.pressAt(fingerPoint(e.tfinger.x, e.tfinger.y));
             break;
         case SDL_FINGERMOTION:
-            runtime.moveTo(fingerPoint(win.renderer, win.window, e.tfinger.x, e.tfinger.y));
+            runtime.moveTo(fingerPoint(e.tfinger.x, e.tfinger.y));
             break;
         case SDL_FINGERUP:
-            runtime.moveTo(fingerPoint(win.renderer, win.window, e.tfinger.x, e.tfinger.y));
+            runtime.moveTo(fingerPoint(e.tfinger.x, e.tfinger.y));
             runtime.releasePointer();
             break;
         case SDL_KEYDOWN:
@@ -89,17 +64,6 @@ bool handleEvent(const SDL_Event& e, Runtime& runtime, Window& win, Fullscreen& 
     return true;
 }
 
-void drawFrame(Runtime& runtime, SdlCanvas& canvas, DesktopHaptics& haptics, SDL_Renderer* renderer) {
-    canvas.setPixelScale(pixelScale(renderer));
-    double dx = 0, dy = 0;
-    haptics.shakeOffset(dx, dy);
-    canvas.setOffset(dx, dy);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    runtime.draw(canvas);
-    SDL_RenderPresent(renderer);
-}
-
 }  // namespace
 
 int runDesktop(const DesktopOptions& options, const GameInstaller& install) {
@@ -116,22 +80,17 @@ int runDesktop(const DesktopOptions& options, const GameInstaller& install) {
     }
     int result = 0;
     {
-        Window win;
-        win.window = SDL_CreateWindow("Dravenka 1", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
-                                      kScreenHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-        if (win.window) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_ACCELERATED);
-        if (win.window && !win.renderer) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
-        if (!win.renderer) {
+        SdlWindow win;
+        if (!openWindow(win)) {
             std::fprintf(stderr, "dravenka: cannot open a window: %s\n", SDL_GetError());
             return 1;
         }
-        SDL_RenderSetLogicalSize(win.renderer, kScreenWidth, kScreenHeight);
         Fullscreen fullscreen(win.window);
         fullscreen.set(options.fullscreen);
 
         NullTranscript transcript;
         SpriteLibrary sprites(options.assetsDir / "svg");
-        SdlCanvas canvas(win.renderer, sprites, options.assetsDir / "fonts", options.fonts);
+        SdlCanvas canvas(win.renderer, options.assetsDir / "fonts", options.fonts);
         SdlAudio audio(options.assetsDir / "sounds");
         for (const auto& s : options.sounds) audio.preload(s);
         DesktopHaptics haptics;
@@ -152,9 +111,11 @@ int runDesktop(const DesktopOptions& options, const GameInstaller& install) {
         while (running && !runtime.quitting()) {
             SDL_Event e;
             while (SDL_PollEvent(&e))
-                if (!handleEvent(e, runtime, win, fullscreen)) running = false;
+                if (!handleEvent(e, runtime, fullscreen)) running = false;
             runtime.step();
-            drawFrame(runtime, canvas, haptics, win.renderer);
+            double dx = 0, dy = 0;
+            haptics.shakeOffset(dx, dy);
+            presentFrame(runtime, canvas, win.renderer, dx, dy);
             next += frequency / static_cast<Uint64>(runtime.speed());
             Uint64 now = SDL_GetPerformanceCounter();
             if (next > now) SDL_Delay(static_cast<Uint32>((next - now) * 1000 / frequency));

@@ -21,10 +21,6 @@ struct DesktopOptions {
     std::vector<std::string> sounds;  // loaded at start, so a missing file shows at once
 };
 
-// Puts the game on a runtime and enters its first scene; returns what to
-// keep alive for the run.
-using GameInstaller = std::function<std::shared_ptr<void>(Runtime&)>;
-
 // The game in a resizable window: the 960 x 540 picture letterboxed and
 // sharp at any size, mouse and touch as the finger, Escape, Backspace and
 // the Back key as the Back key, Tab held for the hotspots, F11 for

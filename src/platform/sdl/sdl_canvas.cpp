@@ -11,9 +11,8 @@ namespace {
 constexpr size_t kTextCacheSize = 400;
 }
 
-SdlCanvas::SdlCanvas(SDL_Renderer* renderer, SpriteLibrary& sprites, std::filesystem::path fontsDir,
-                     const std::vector<FontSpec>& fonts)
-    : renderer_(renderer), sprites_(sprites), fontsDir_(std::move(fontsDir)) {
+SdlCanvas::SdlCanvas(SDL_Renderer* renderer, std::filesystem::path fontsDir, const std::vector<FontSpec>& fonts)
+    : renderer_(renderer), fontsDir_(std::move(fontsDir)) {
     if (!TTF_WasInit()) TTF_Init();
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     for (const FontSpec& spec : fonts) {

@@ -20,8 +20,7 @@ namespace platform {
 // renderer, by the headless platform.
 class SdlCanvas final : public Canvas {
 public:
-    SdlCanvas(SDL_Renderer* renderer, SpriteLibrary& sprites, std::filesystem::path fontsDir,
-              const std::vector<FontSpec>& fonts);
+    SdlCanvas(SDL_Renderer* renderer, std::filesystem::path fontsDir, const std::vector<FontSpec>& fonts);
     ~SdlCanvas() override;
     SdlCanvas(const SdlCanvas&) = delete;
     SdlCanvas& operator=(const SdlCanvas&) = delete;
@@ -60,7 +59,6 @@ private:
     SDL_Color sdlColor() const;
 
     SDL_Renderer* renderer_;
-    SpriteLibrary& sprites_;
     std::filesystem::path fontsDir_;
     std::map<std::string, FontPair> fonts_;
     double scale_ = 1;
