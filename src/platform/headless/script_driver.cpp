@@ -42,6 +42,8 @@ public:
     void drawText(double x, double y, std::string_view text) override { keep(x, y, text); }
     void drawTextWrapped(double x, double y, std::string_view text, double, double) override { keep(x, y, text); }
     void drawSprite(const Sprite&, int, double, double, double, double) override {}
+    void drawShadow(const Sprite&, int, double, double, double) override {}
+    void drawSpriteSliced(const Sprite&, int, const Box&, double) override {}
     void drawLine(double, double, double, double, double) override {}
     void drawRect(double, double, double, double, bool) override {}
     void drawCircle(double, double, double) override {}
