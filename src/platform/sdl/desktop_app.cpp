@@ -22,22 +22,10 @@ namespace {
 
 // Feeds one SDL event to the runtime; false when the window was closed.
 bool handleEvent(const SDL_Event& e, Runtime& runtime, Fullscreen& fullscreen) {
+    if (mouseAsFinger(e, runtime)) return true;
     switch (e.type) {
         case SDL_QUIT:
             return false;
-        case SDL_MOUSEBUTTONDOWN:
-            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-                runtime.pressAt({double(e.button.x), double(e.button.y)});
-            break;
-        case SDL_MOUSEBUTTONUP:
-            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
-                runtime.moveTo({double(e.button.x), double(e.button.y)});
-                runtime.releasePointer();
-            }
-            break;
-        case SDL_MOUSEMOTION:
-            if (e.motion.which != SDL_TOUCH_MOUSEID) runtime.moveTo({double(e.motion.x), double(e.motion.y)});
-            break;
         case SDL_FINGERDOWN:
             runtime.pressAt(fingerPoint(e.tfinger.x, e.tfinger.y));
             break;

@@ -39,4 +39,24 @@ void presentFrame(Runtime& runtime, SdlCanvas& canvas, SDL_Renderer* renderer, d
     SDL_RenderPresent(renderer);
 }
 
+bool mouseAsFinger(const SDL_Event& e, Runtime& runtime) {
+    switch (e.type) {
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                runtime.pressAt({double(e.button.x), double(e.button.y)});
+            return true;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+                runtime.moveTo({double(e.button.x), double(e.button.y)});
+                runtime.releasePointer();
+            }
+            return true;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which != SDL_TOUCH_MOUSEID) runtime.moveTo({double(e.motion.x), double(e.motion.y)});
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace platform

@@ -27,6 +27,11 @@ double pixelScale(SDL_Renderer* renderer);
 
 bool isBackKey(SDL_Keycode key);
 
+// Hands a mouse event to the runtime as the finger (the left button only;
+// the mouse events SDL makes up from touches are left out). False for any
+// other event.
+bool mouseAsFinger(const SDL_Event& e, Runtime& runtime);
+
 // Where a finger touches the picture. SDL's renderer gives a finger's place
 // in fractions of the letterboxed picture already (clamped to its edges), not
 // of the window.

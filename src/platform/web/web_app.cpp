@@ -137,20 +137,8 @@ private:
 };
 
 void WebApp::handle(const SDL_Event& e) {
+    if (mouseAsFinger(e, runtime_)) return;
     switch (e.type) {
-        case SDL_MOUSEBUTTONDOWN:
-            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-                runtime_.pressAt({double(e.button.x), double(e.button.y)});
-            break;
-        case SDL_MOUSEBUTTONUP:
-            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
-                runtime_.moveTo({double(e.button.x), double(e.button.y)});
-                runtime_.releasePointer();
-            }
-            break;
-        case SDL_MOUSEMOTION:
-            if (e.motion.which != SDL_TOUCH_MOUSEID) runtime_.moveTo({double(e.motion.x), double(e.motion.y)});
-            break;
         case SDL_FINGERDOWN:
             if (finger_) break;
             finger_ = e.tfinger.fingerId;
