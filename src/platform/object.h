@@ -60,6 +60,9 @@ public:
     virtual void onItemUsed() {}
     virtual void onDialogAnswer(Id /*dialog*/, DialogStatus /*status*/) {}
     virtual void onHttpReply(Id /*request*/, int /*status*/, const std::string& /*body*/) {}
+    // The scene that this object can take the player to, or nullptr: while
+    // it is shown, that scene's pictures are made ready.
+    virtual const char* leadsTo() const { return nullptr; }
 
     // Position of the sprite's origin.
     double x = 0, y = 0;

@@ -145,6 +145,9 @@ private:
             if (o->alive()) handler(*o);
     }
     void snapshot(std::vector<Object*>& into) const;
+    void addPicturesOf(const std::string& scene, std::vector<const Sprite*>& into);
+    void expectPictures(Canvas& canvas);
+    bool backgroundCoversScreen() const;
 
     PlatformServices services_;
     Dialogs dialogs_;
@@ -168,6 +171,8 @@ private:
     Object* captured_ = nullptr;
     std::vector<Object*> under_;  // visible objects under the pointer, for leave events
     std::vector<Object*> scratch_;  // reused by the step phases and drawing, so a step allocates nothing
+    std::vector<PictureRef> drawn_;  // reused by drawing: the pictures of the frame
+    long expectedEntry_ = 0;        // the scene entry whose pictures the canvas was told of
 };
 
 }  // namespace platform

@@ -117,21 +117,12 @@ int runDesktop(const DesktopOptions& options, const GameInstaller& install) {
     int result = 0;
     {
         Window win;
-        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-        if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        win.window = SDL_CreateWindow("Dravenka 1", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
-                                      kScreenHeight, flags);
-        if (win.window) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_ACCELERATED);
-        if (win.window && !win.renderer) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
-        if (!win.renderer) {
-            std::fprintf(stderr, "dravenka: cannot open a window: %s\n", SDL_GetError());
-            return 1;
-        }
-        SDL_RenderSetLogicalSize(win.renderer, kScreenWidth, kScreenHeight);
-
         NullTranscript transcript;
         SpriteLibrary sprites(options.assetsDir / "svg");
-        SdlCanvas canvas(win.renderer, sprites, options.assetsDir / "fonts", options.fonts);
+        // The game starts before the window and its renderer are made, which
+        // takes long on a software GL: the first scene's pictures are
+        // rasterised meanwhile.
+        SdlCanvas canvas(nullptr, sprites, options.assetsDir / "fonts", options.fonts, true);
         SdlAudio audio(options.assetsDir / "sounds");
         for (const auto& s : options.sounds) audio.preload(s);
         DesktopHaptics haptics;
@@ -145,16 +136,31 @@ int runDesktop(const DesktopOptions& options, const GameInstaller& install) {
         Runtime runtime({audio, haptics, http, urls, phone, sharing, storage, transcript, canvas, sprites}, language);
         sharing.attach(runtime.dialogs());
         auto game = install(runtime);
+        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        win.window = SDL_CreateWindow("Dravenka 1", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
+                                      kScreenHeight, flags);
+        if (win.window) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_ACCELERATED);
+        if (win.window && !win.renderer) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
+        if (!win.renderer) {
+            std::fprintf(stderr, "dravenka: cannot open a window: %s\n", SDL_GetError());
+            return 1;
+        }
+        SDL_RenderSetLogicalSize(win.renderer, kScreenWidth, kScreenHeight);
+        canvas.attach(win.renderer);
 
         Uint64 frequency = SDL_GetPerformanceFrequency();
         Uint64 next = SDL_GetPerformanceCounter();
         bool running = true;
         while (running && !runtime.quitting()) {
+            Uint64 frameStart = SDL_GetPerformanceCounter();
             SDL_Event e;
             while (SDL_PollEvent(&e))
                 if (!handleEvent(e, runtime, win)) running = false;
             runtime.step();
             drawFrame(runtime, canvas, haptics, win.renderer);
+            if (options.afterFrame)
+                options.afterFrame(runtime, win.window, (SDL_GetPerformanceCounter() - frameStart) * 1000.0 / frequency);
             next += frequency / static_cast<Uint64>(runtime.speed());
             Uint64 now = SDL_GetPerformanceCounter();
             if (next > now) SDL_Delay(static_cast<Uint32>((next - now) * 1000 / frequency));
