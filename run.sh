@@ -3,6 +3,9 @@
 # Arguments go to the game (see ./run.sh --help). Unless a server is given
 # with --server, or the configured one already answers, the local game
 # server runs in the background while the game runs.
+#
+# ./run.sh --web builds the browser build instead and runs the game's server
+# in the foreground for the machine's network, printing the page's address.
 set -eu
 cd "$(dirname "$0")"
 sh tools/install-deps.sh
@@ -10,6 +13,21 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target dravenka dravenka-server
 
 url=$(sed -n 's/^DRAVENKA_SERVER_URL:STRING=//p' build/CMakeCache.txt)
+if [ "${1:-}" = "--web" ]; then
+  sh tools/build-web.sh
+  port=${url##*:}
+  port=${port%%/*}
+  data="${XDG_DATA_HOME:-$HOME/.local/share}/dravenka"
+  mkdir -p "$data"
+  echo "Play in a browser: http://127.0.0.1:$port/play/ on this machine"
+  for address in $(hostname -I 2>/dev/null); do
+    case "$address" in *:*) continue ;; esac
+    echo "  or http://$address:$port/play/ on a phone on the same network"
+  done
+  echo "(Ctrl+C stops the server)"
+  exec build/server/dravenka-server --address 0.0.0.0 --port "$port" --db "$data/server.sqlite"
+fi
+
 case " $* " in *" --server "*) url="" ;; esac
 server_pid=""
 case "$url" in

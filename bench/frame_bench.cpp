@@ -81,11 +81,6 @@ int loadedLibraries() {
     return n;
 }
 
-core::GameConfig config(const std::string& server) {
-    return {buildSettings::assetsDir, server, buildSettings::storeUrl, buildSettings::storeId,
-            buildSettings::websiteUrl, buildSettings::videoUrl, buildSettings::uploadSecret};
-}
-
 // A loopback port that accepts connections and never answers, so that the
 // game counts as online and goes straight to the menu.
 class SilentServer {
@@ -237,7 +232,7 @@ platform::DesktopOptions desktopOptions(const SilentServer& server, const std::f
 
 platform::GameInstaller installer(const SilentServer& server) {
     return [&server](platform::Runtime& rt) {
-        auto program = std::make_shared<world::Program>(rt, config(server.url()));
+        auto program = std::make_shared<world::Program>(rt, world::Program::config(buildSettings::assetsDir, server.url()));
         program->start();
         return program;
     };
@@ -296,7 +291,7 @@ void walkOffScreen() {
     o.sink = [](const std::string&) {};
     o.picturesAhead = true;
     platform::HeadlessPlatform platform(o);
-    world::Program program(platform.runtime(), config(server.url()));
+    world::Program program(platform.runtime(), world::Program::config(buildSettings::assetsDir, server.url()));
     program.start();
     Walk walk;
     auto next = Clock::now();

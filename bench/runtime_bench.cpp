@@ -40,7 +40,7 @@ platform::HeadlessOptions options(const std::filesystem::path& data) {
 
 core::GameConfig config() {
     return {buildSettings::assetsDir, buildSettings::serverUrl, buildSettings::storeUrl, buildSettings::storeId,
-            buildSettings::websiteUrl, buildSettings::videoUrl, buildSettings::uploadSecret};
+            buildSettings::websiteUrl, buildSettings::videoUrl, buildSettings::uploadSecret, buildSettings::uploadCap};
 }
 
 double stepsPerSecond(int objects, long steps, const std::filesystem::path& data) {

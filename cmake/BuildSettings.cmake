@@ -1,4 +1,4 @@
-# Addresses of outside services, the store identifier and the upload secret.
+# Addresses of outside services, the store identifier, the upload cap and the upload secret.
 # They end up in one generated header (build_settings.h) and, for the secret,
 # in a file that the local game server reads.
 
@@ -12,6 +12,11 @@ set(DRAVENKA_WEBSITE_URL "${DRAVENKA_SERVER_URL}/web/" CACHE STRING "The game's 
 set(DRAVENKA_VIDEO_URL "${DRAVENKA_SERVER_URL}/web/video.html" CACHE STRING "The web video of the alley ending")
 set(DRAVENKA_SHARE_URL "${DRAVENKA_SERVER_URL}/web/share" CACHE STRING
     "Page that the desktop's sharing extension opens to post a link")
+set(DRAVENKA_UPLOAD_CAP "1000" CACHE STRING
+    "Largest kill count that one upload carries: the game sends no more, the server's --cap accepts no more")
+if(NOT DRAVENKA_UPLOAD_CAP MATCHES "^[1-9][0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?[0-9]?$")
+  message(FATAL_ERROR "DRAVENKA_UPLOAD_CAP must be a whole number from 1 to 999999999, not '${DRAVENKA_UPLOAD_CAP}'")
+endif()
 set(DRAVENKA_UPLOAD_SECRET "" CACHE STRING
     "Secret of 6 letters appended to the kill count before hashing; empty makes configure generate one")
 

@@ -1,39 +1,49 @@
 #include "game_server.h"
 
 #include "pages.h"
+#include "play_files.h"
 #include "request_log.h"
 #include "upload_check.h"
 
 #include <chrono>
-#include <thread>
 
 namespace dravenka::server {
 
 namespace {
 
-constexpr const char* plainType = "text/plain; charset=utf-8";
-constexpr const char* htmlType = "text/html; charset=utf-8";
+constexpr std::string_view plainType = "text/plain; charset=utf-8";
+constexpr std::string_view htmlType = "text/html; charset=utf-8";
 
-void answerText(httplib::Response& response, int status, const std::string& body) {
-  response.status = status;
-  response.set_content(body, plainType);
-}
+HttpResponse text(int status, std::string body) { return {status, std::move(body), plainType, {}, {}}; }
 
 // The counter and the version change over time; no cache along the way may keep them.
-void answerFresh(httplib::Response& response, int status, const std::string& body) {
-  answerText(response, status, body);
-  response.set_header("Cache-Control", "no-store");
+HttpResponse fresh(std::string body) { return {200, std::move(body), plainType, "no-store", {}}; }
+
+HttpResponse html(std::string body) { return {200, std::move(body), htmlType, {}, {}}; }
+
+// The details stay in the server; the client only learns that it failed.
+HttpResponse serverError() { return text(500, "server error"); }
+
+LineFormat logFormat(std::string secret) {
+  return [secret = std::move(secret)](std::string& lines, const AnsweredRequest& request) {
+    lines += formatLogLine({std::chrono::system_clock::now(), request.clientAddress, request.method, request.target,
+                            request.status},
+                           secret);
+    lines += '\n';
+  };
 }
 
-void answerHtml(httplib::Response& response, const std::string& body) {
-  response.status = 200;
-  response.set_content(body, htmlType);
-}
+constexpr std::string_view playFolder = "/play/";
 
-std::string_view queryOf(std::string_view target) {
-  const auto mark = target.find('?');
-  return mark == std::string_view::npos ? std::string_view{} : target.substr(mark + 1);
-}
+struct Route {
+  std::string_view path;
+  void (GameServer::*answer)(const HttpRequest&, Responder);
+  bool wholeFolder = false;  // every path that starts with `path`
+
+  bool matches(std::string_view requested) const {
+    return wholeFolder ? requested.starts_with(path) : requested == path;
+  }
+};
 
 }  // namespace
 
@@ -41,109 +51,91 @@ GameServer::GameServer(const std::string& dbPath, ServiceSettings settings, LogS
     : settings_(std::move(settings)),
       store_(dbPath),
       limiter_(settings_.burst, settings_.rate),
-      log_(std::move(log)) {
-  // Clients send one short GET; idle connections must not hold up a shutdown for long.
-  http_.set_keep_alive_timeout(2);
-  http_.set_read_timeout(5);
-  http_.set_write_timeout(5);
-  http_.set_payload_max_length(8 * 1024);
-  addRoutes();
-}
+      http_(
+          settings_.http, [this](const HttpRequest& request, Responder reply) { route(request, std::move(reply)); },
+          logFormat(settings_.secret), std::move(log)) {}
 
 GameServer::~GameServer() { stop(); }
 
-void GameServer::addRoutes() {
-  http_.Get(R"(/vrazdy\.php)", [this](const auto& request, auto& response) { handleKills(request, response); });
-  http_.Get(R"(/DRV1verze\.php)", [this](const auto&, auto& response) {
-    answerFresh(response, 200, std::to_string(settings_.latestVersion));
-  });
-  http_.Get("/store/apps/details", [](const auto& request, auto& response) {
-    answerHtml(response, storePage(request.get_param_value("id")));
-  });
-  http_.Get("/web/", [](const auto&, auto& response) { answerHtml(response, websitePage()); });
-  http_.Get(R"(/web/video\.html)", [](const auto&, auto& response) { answerHtml(response, videoPage()); });
-  http_.Get("/web/share", [](const auto& request, auto& response) {
-    answerHtml(response, sharePage(request.get_param_value("link"), request.get_param_value("name"),
-                                   request.get_param_value("description")));
-  });
-  http_.Get("/web", [](const auto&, auto& response) { response.set_redirect("/web/", 301); });
-
-  http_.set_exception_handler([](const auto&, auto& response, std::exception_ptr) {
-    // The details stay in the server; the client only learns that it failed.
-    answerText(response, 500, "server error");
-  });
-  http_.set_error_handler([](const auto&, auto& response) {
-    if (response.body.empty()) answerText(response, response.status, response.status == 404 ? "not found" : "refused");
-  });
-  http_.set_logger([this](const auto& request, const auto& response) { logRequest(request, response); });
-}
-
-void GameServer::handleKills(const httplib::Request& request, httplib::Response& response) {
-  const std::string_view query = queryOf(request.target);
-  if (query.empty()) {
-    answerFresh(response, 200, std::to_string(store_.total()));
-    return;
-  }
-  handleUpload(request, response, query);
-}
-
-void GameServer::handleUpload(const httplib::Request& request, httplib::Response& response,
-                              std::string_view query) {
-  // A HEAD must never count as an upload.
-  if (request.method != "GET") {
-    answerText(response, 405, "uploads are GET requests");
-    return;
-  }
-  // Every attempt costs a token, forged ones too, so guessing digests is slow.
-  if (!limiter_.allow(request.remote_addr)) {
-    answerText(response, 429, "too many uploads, try again later");
-    return;
-  }
-  const UploadCheck check = checkUpload(query, settings_.secret, settings_.cap);
-  if (check.refusal) {
-    answerText(response, check.refusal->status, check.refusal->reason);
-    return;
-  }
-  const auto total = store_.add(check.count);
-  if (!total) {
-    answerText(response, 409, "the total cannot grow any further");
-    return;
-  }
-  answerFresh(response, 200, std::to_string(*total));
-}
-
-void GameServer::logRequest(const httplib::Request& request, const httplib::Response& response) {
-  if (!log_) return;
-  const std::string line = formatLogLine(
-      {std::chrono::system_clock::now(), request.remote_addr, request.method, request.target, response.status},
-      settings_.secret);
-  std::lock_guard lock(logMutex_);
-  log_(line);
-}
-
-int GameServer::bind(const std::string& address, int port) {
-  if (port == 0) return http_.bind_to_any_port(address);
-  return http_.bind_to_port(address, port) ? port : -1;
-}
-
-bool GameServer::run() {
-  inRun_ = true;
-  const bool ok = stopRequested_ || http_.listen_after_bind();
-  inRun_ = false;
-  return ok;
-}
-
-void GameServer::stop() {
-  stopRequested_ = true;
-  // run() may be just about to listen: wait until it does, then stop it exactly once
-  // (httplib must not be stopped twice).
-  while (inRun_ && !stopSent_) {
-    if (http_.is_running() && !stopSent_.exchange(true)) {
-      http_.stop();
-      return;
+void GameServer::route(const HttpRequest& request, Responder reply) {
+  static const Route routes[] = {
+      {"/vrazdy.php", &GameServer::answerKills},
+      {"/DRV1verze.php", &GameServer::answerVersion},
+      {"/store/apps/details", &GameServer::answerStore},
+      {"/web/", &GameServer::answerWebsite},
+      {"/web/video.html", &GameServer::answerVideo},
+      {"/web/share", &GameServer::answerShare},
+      {"/web", &GameServer::answerWebRedirect},
+      {playFolder, &GameServer::answerPlayFile, true},
+      {"/play", &GameServer::answerPlayRedirect},
+  };
+  // Every page is a GET; a HEAD gets the same headers without the body.
+  if (request.method == "GET" || request.method == "HEAD") {
+    for (const Route& candidate : routes) {
+      if (candidate.matches(request.path)) return (this->*candidate.answer)(request, std::move(reply));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  reply.send(text(404, "not found"));
 }
+
+void GameServer::answerKills(const HttpRequest& request, Responder reply) {
+  if (!request.query.empty()) return answerUpload(request, std::move(reply));
+  if (const auto total = store_.knownTotal()) return reply.send(fresh(std::to_string(*total)));
+  store_.fetchTotal([reply = std::move(reply)](const StoreAnswer& answer) mutable {
+    reply.send(answer.total ? fresh(std::to_string(*answer.total)) : serverError());
+  });
+}
+
+void GameServer::answerUpload(const HttpRequest& request, Responder reply) {
+  // A HEAD must never count as an upload.
+  if (request.method != "GET") return reply.send(text(405, "uploads are GET requests"));
+  // Every attempt costs a token, forged ones too, so guessing digests is slow.
+  if (!limiter_.allow(std::string(request.clientAddress))) {
+    return reply.send(text(429, "too many uploads, try again later"));
+  }
+  const UploadCheck check = checkUpload(request.query, settings_.secret, settings_.cap);
+  if (check.refusal) return reply.send(text(check.refusal->status, check.refusal->reason));
+  // Answered once the commit that holds it is on disk.
+  store_.add(check.count, [reply = std::move(reply)](const StoreAnswer& answer) mutable {
+    if (!answer.failure.empty()) return reply.send(serverError());
+    if (!answer.total) return reply.send(text(409, "the total cannot grow any further"));
+    reply.send(fresh(std::to_string(*answer.total)));
+  });
+}
+
+void GameServer::answerVersion(const HttpRequest&, Responder reply) {
+  reply.send(fresh(std::to_string(settings_.latestVersion)));
+}
+
+void GameServer::answerStore(const HttpRequest& request, Responder reply) {
+  reply.send(html(storePage(request.param("id"))));
+}
+
+void GameServer::answerWebsite(const HttpRequest&, Responder reply) { reply.send(html(websitePage())); }
+
+void GameServer::answerVideo(const HttpRequest&, Responder reply) { reply.send(html(videoPage())); }
+
+void GameServer::answerShare(const HttpRequest& request, Responder reply) {
+  reply.send(html(sharePage(request.param("link"), request.param("name"), request.param("description"))));
+}
+
+void GameServer::answerWebRedirect(const HttpRequest&, Responder reply) {
+  reply.send({301, "", {}, {}, "/web/"});
+}
+
+void GameServer::answerPlayFile(const HttpRequest& request, Responder reply) {
+  const std::string_view name = std::string_view(request.path).substr(playFolder.size());
+  reply.send(playFile(settings_.playDir, name, request));
+}
+
+void GameServer::answerPlayRedirect(const HttpRequest&, Responder reply) {
+  reply.send({301, "", {}, {}, playFolder});
+}
+
+int GameServer::bind(const std::string& address, int port) { return http_.bind(address, port); }
+
+bool GameServer::run() { return http_.run(); }
+
+void GameServer::stop() { http_.stop(); }
 
 }  // namespace dravenka::server

@@ -1,34 +1,31 @@
 #pragma once
 
+#include "build_settings.h"
+#include "http_server.h"
 #include "kill_store.h"
 #include "rate_limiter.h"
 
-#include <httplib.h>
-
-#include <atomic>
 #include <cstdint>
-#include <functional>
-#include <mutex>
+#include <filesystem>
 #include <string>
 
 namespace dravenka::server {
 
 struct ServiceSettings {
   std::string secret;                // appended to the count before hashing; never logged
-  std::int64_t cap = 1000;           // largest count in one upload
+  std::int64_t cap = buildSettings::uploadCap;  // largest count in one upload
   int burst = 5;                     // uploads per client address at once
   double rate = 1.0;                 // uploads per second regained
   std::int64_t latestVersion = 104;  // answered by the version check
+  std::filesystem::path playDir;     // the browser build, served under /play/
+  HttpLimits http;                   // connections per address, deadlines, sizes
 };
 
-// Receives one finished log line (no newline) per request, from any worker thread,
-// one call at a time.
-using LogSink = std::function<void(const std::string& line)>;
-
-// The game's HTTP server: kill total and upload, version check, store and web pages.
+// The game's HTTP server: kill total and upload, version check, store and web pages,
+// and the game itself for browsers.
 class GameServer {
  public:
-  // Opens the database; throws StoreError when it cannot.
+  // Opens the database; throws StoreError when it cannot. `log` may be empty.
   GameServer(const std::string& dbPath, ServiceSettings settings, LogSink log);
   ~GameServer();
   GameServer(const GameServer&) = delete;
@@ -38,27 +35,30 @@ class GameServer {
   // -1 when the address or port cannot be used.
   int bind(const std::string& address, int port);
 
-  // Serves requests on a thread pool until stop(); false when it could not listen.
+  // Serves requests until stop(); false when it could not listen.
   bool run();
 
-  // Makes run() return; callable from any thread except a request handler, any time.
+  // Makes run() return; callable from any thread, any time.
   void stop();
 
  private:
-  void addRoutes();
-  void handleKills(const httplib::Request& request, httplib::Response& response);
-  void handleUpload(const httplib::Request& request, httplib::Response& response, std::string_view query);
-  void logRequest(const httplib::Request& request, const httplib::Response& response);
+  void route(const HttpRequest& request, Responder reply);
+  void answerKills(const HttpRequest& request, Responder reply);
+  void answerUpload(const HttpRequest& request, Responder reply);
+  void answerVersion(const HttpRequest& request, Responder reply);
+  void answerStore(const HttpRequest& request, Responder reply);
+  void answerWebsite(const HttpRequest& request, Responder reply);
+  void answerVideo(const HttpRequest& request, Responder reply);
+  void answerShare(const HttpRequest& request, Responder reply);
+  void answerWebRedirect(const HttpRequest& request, Responder reply);
+  void answerPlayFile(const HttpRequest& request, Responder reply);
+  void answerPlayRedirect(const HttpRequest& request, Responder reply);
 
   ServiceSettings settings_;
+  // Declared before the HTTP server, so that it outlives every request waiting on it.
   KillStore store_;
   RateLimiter limiter_;
-  LogSink log_;
-  std::mutex logMutex_;
-  httplib::Server http_;
-  std::atomic<bool> stopRequested_{false};
-  std::atomic<bool> inRun_{false};
-  std::atomic<bool> stopSent_{false};
+  HttpServer http_;
 };
 
 }  // namespace dravenka::server

@@ -1,14 +1,17 @@
 // dravenka-server: the game's own HTTP server (kill counter, version check, store and
-// web pages). Everything but the command line and the signals lives in the core library.
+// web pages, the game for browsers). Everything but the command line and the signals lives in
+// the core library.
 
 #include "game_server.h"
 #include "server_options.h"
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <iostream>
+#include <string_view>
 #include <thread>
 
 #ifndef DRAVENKA_DEFAULT_SECRET_FILE
@@ -16,6 +19,9 @@
 #endif
 #ifndef DRAVENKA_DEFAULT_PORT
 #define DRAVENKA_DEFAULT_PORT 8765
+#endif
+#ifndef DRAVENKA_DEFAULT_PLAY_DIR
+#define DRAVENKA_DEFAULT_PLAY_DIR "play"
 #endif
 
 namespace {
@@ -26,9 +32,10 @@ constexpr const char* about =
     "Usage: dravenka-server [OPTION]...\n"
     "\n"
     "Runs the game's server on its own: the world-wide kill counter (/vrazdy.php),\n"
-    "the version check (/DRV1verze.php), a stand-in store page (/store/apps/details)\n"
-    "and the game's web pages (/web/). Build it with the project (the game may be left\n"
-    "out with -DDRAVENKA_BUILD_GAME=OFF), then start it from any folder:\n"
+    "the version check (/DRV1verze.php), a stand-in store page (/store/apps/details),\n"
+    "the game's web pages (/web/) and, once it is built, the game for browsers (/play/).\n"
+    "Build it with the project (the game may be left out with -DDRAVENKA_BUILD_GAME=OFF),\n"
+    "then start it from any folder:\n"
     "\n"
     "    build/server/dravenka-server --db /var/tmp/dravenka.sqlite\n"
     "\n"
@@ -43,12 +50,19 @@ ServerOptions defaults() {
   ServerOptions options;
   options.port = DRAVENKA_DEFAULT_PORT;
   options.secretFile = DRAVENKA_DEFAULT_SECRET_FILE;
+  options.playDir = DRAVENKA_DEFAULT_PLAY_DIR;
   return options;
 }
 
-void logToStderr(const std::string& line) {
-  const std::string text = line + "\n";
-  std::fwrite(text.data(), 1, text.size(), stderr);
+void logToStderr(std::string_view lines) { std::fwrite(lines.data(), 1, lines.size(), stderr); }
+
+// Every connection is a descriptor; the soft limit is often far below what the
+// system allows this process.
+void allowManyConnections() {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == files.rlim_max) return;
+  files.rlim_cur = files.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &files);
 }
 
 // Signals are blocked in every thread and taken by one waiting thread, which stops the
@@ -65,7 +79,9 @@ sigset_t blockStopSignals() {
 
 int serve(const ServerOptions& options, const std::string& secret) {
   const sigset_t stopSignals = blockStopSignals();
-  ServiceSettings settings{secret, options.cap, options.burst, options.rate, options.latestVersion};
+  allowManyConnections();
+  ServiceSettings settings{secret, options.cap, options.burst, options.rate, options.latestVersion, options.playDir, {}};
+  settings.http.connectionsPerAddress = options.connectionsPerAddress;
   GameServer server(options.db, std::move(settings), logToStderr);
   const int port = server.bind(options.address, options.port);
   if (port < 0) {

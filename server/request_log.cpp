@@ -29,12 +29,17 @@ std::string clientText(std::string_view text, std::string_view secret) {
   return out;
 }
 
+// glibc's gmtime_r takes a process-wide lock; each thread formats a second only once.
 std::string utcTimestamp(std::chrono::system_clock::time_point time) {
+  thread_local std::time_t formattedSecond = -1;
+  thread_local char text[32];
   const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-  std::tm parts{};
-  gmtime_r(&seconds, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  if (seconds != formattedSecond) {
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    formattedSecond = seconds;
+  }
   return text;
 }
 

@@ -74,6 +74,12 @@ const std::vector<Flag>& flags() {
          return setInRange<std::int64_t>(o.latestVersion, v, 0, std::numeric_limits<std::int64_t>::max());
        },
        [](const ServerOptions& o) { return std::to_string(o.latestVersion); }},
+      {"connections-per-address", "N", "connections one client address may hold open at once",
+       [](ServerOptions& o, std::string_view v) { return setInRange(o.connectionsPerAddress, v, 1, 1000000); },
+       [](const ServerOptions& o) { return std::to_string(o.connectionsPerAddress); }},
+      {"play-dir", "DIR", "folder of the browser build served under /play/",
+       [](ServerOptions& o, std::string_view v) { o.playDir = v; return !v.empty(); },
+       [](const ServerOptions& o) { return o.playDir; }},
   };
   return table;
 }

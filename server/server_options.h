@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "build_settings.h"
+
 namespace dravenka::server {
 
 struct ServerOptions {
@@ -12,10 +14,12 @@ struct ServerOptions {
   int port = 8765;
   std::string address = "127.0.0.1";
   std::string secretFile;
-  std::int64_t cap = 1000;        // largest count accepted in one upload
+  std::int64_t cap = buildSettings::uploadCap;  // largest count accepted in one upload, as the game sends
   int burst = 5;                  // uploads a client may make at once
   double rate = 1.0;              // upload tokens a client regains per second
   std::int64_t latestVersion = 104;
+  int connectionsPerAddress = 64;  // connections one client address may hold at once
+  std::string playDir;            // the browser build served under /play/
   bool help = false;
 };
 

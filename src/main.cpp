@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -23,7 +24,7 @@ Dravenka 1, a point-and-click adventure.
 
   --data-dir DIR         where data.dat (settings and progress) lives
                          (default: $XDG_DATA_HOME/dravenka or ~/.local/share/dravenka;
-                         headless: a new empty temporary folder)
+                         headless: a new empty temporary folder, removed at the end)
   --offline              start without a network connection
   --server URL           the game's server (default: %s)
   --fullscreen           start in fullscreen (F11 toggles)
@@ -92,23 +93,6 @@ bool parseArguments(int argc, char** argv, Options& o, bool& exitNow) {
     return true;
 }
 
-// An address that the build puts on the game's server moves with --server.
-std::string onChosenServer(const std::string& setting, const Options& o) {
-    std::string built = buildSettings::serverUrl;
-    if (!o.serverGiven || setting.rfind(built, 0) != 0) return setting;
-    return o.server + setting.substr(built.size());
-}
-
-core::GameConfig gameConfig(const Options& o) {
-    return {o.assets,
-            o.server,
-            onChosenServer(buildSettings::storeUrl, o),
-            buildSettings::storeId,
-            onChosenServer(buildSettings::websiteUrl, o),
-            onChosenServer(buildSettings::videoUrl, o),
-            buildSettings::uploadSecret};
-}
-
 int runHeadless(const Options& o) {
     platform::HeadlessOptions h;
     h.assetsDir = o.assets;
@@ -119,11 +103,12 @@ int runHeadless(const Options& o) {
     h.fonts = world::Program::fonts();
     h.sink = [](const std::string& line) { std::cout << line << '\n' << std::flush; };
     platform::HeadlessPlatform platform(h);
-    world::Program program(platform.runtime(), gameConfig(o));
+    world::Program program(platform.runtime(), world::Program::config(o.assets, o.server));
     program.start();
     platform::ScriptDriver driver(platform, [&] { return program.describeState(); });
     std::ifstream file;
     if (o.script != "-") {
+        driver.setFolder(std::filesystem::path(o.script).parent_path());
         file.open(o.script);
         if (!file) {
             std::fprintf(stderr, "dravenka: cannot read script %s\n", o.script.c_str());
@@ -141,12 +126,12 @@ int runWindow(const Options& o) {
     d.assetsDir = o.assets;
     d.dataDir = o.dataDir.empty() ? platform::defaultDataDir() : std::filesystem::path(o.dataDir);
     d.serverUrl = o.server;
-    d.sharePage = onChosenServer(buildSettings::shareUrl, o);
+    d.sharePage = world::Program::onServer(buildSettings::shareUrl, o.server);
     d.offline = o.offline;
     d.fullscreen = o.fullscreen;
     d.fonts = world::Program::fonts();
     for (const auto& s : core::kSounds) d.sounds.push_back(s.name.value);
-    core::GameConfig config = gameConfig(o);
+    core::GameConfig config = world::Program::config(o.assets, o.server);
     return platform::runDesktop(d, [&](platform::Runtime& rt) {
         auto program = std::make_shared<world::Program>(rt, config);
         program->start();

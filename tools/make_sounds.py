@@ -9,7 +9,12 @@ others untouched.
     python3 tools/make_sounds.py            # writes assets/sounds/*.wav
     python3 tools/make_sounds.py --out DIR  # writes elsewhere
 
-Output: mono, 16-bit, 22050 Hz, peak at about -1 dBFS.
+Output: mono, 16-bit, 22050 Hz. Every sound is brought to one loudness
+(the loudest 400 ms, K-weighted, as in EBU R128's momentary loudness); the
+alarm sits a little lower because it loops for a long time. No peak may pass
+-1 dBFS. The run ends with a table of every sound's loudness and peak, and
+the peak of the busiest moment the game can play (busy_moments), which must
+stay below full scale when the mixer adds its sounds up.
 """
 
 import argparse
@@ -24,6 +29,10 @@ import zlib
 SR = 22050
 PEAK = 10 ** (-1.0 / 20)  # -1 dBFS
 TWO_PI = 2 * math.pi
+# LUFS, momentary maximum. As loud as the busiest moment allows without
+# clipping; the silenced pistol, the sound with the sharpest peak, fits too.
+LOUDNESS = -23.0
+ALARM_LOUDNESS = -26.0   # the alarm loops under everything else in the secret room
 
 
 # --- building blocks -------------------------------------------------------
@@ -242,6 +251,62 @@ def gunshot(rng, length, crack, blast, boom, rumble, taps, echo_cut):
     r = lowpass(lowpass(noise(rng, d * 6), cut), cut)
     mix(dry, normalise(apply(r, envelope(d * 6, 0.004, d))), 0, g)
     return echo(dry, taps, echo_cut)
+
+
+# --- loudness ------------------------------------------------------------------
+
+def _biquad(x, b, a):
+    b0, b1, b2 = (v / a[0] for v in b)
+    a1, a2 = (v / a[0] for v in a[1:])
+    out = []
+    x1 = x2 = y1 = y2 = 0.0
+    for v in x:
+        y = b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2
+        x2, x1, y2, y1 = x1, v, y1, y
+        out.append(y)
+    return out
+
+
+def k_weighted(x):
+    """The ear's weighting of ITU-R BS.1770: a +4 dB shelf above about 1.7 kHz and a
+    high-pass at 38 Hz, both designed for this sample rate."""
+    k = math.tan(math.pi * 1681.974450955533 / SR)
+    q = 0.7071752369554196
+    vh = 10 ** (3.999843853973347 / 20)
+    vb = vh ** 0.4996667741545416
+    shelf = _biquad(x, (vh + vb * k / q + k * k, 2 * (k * k - vh), vh - vb * k / q + k * k),
+                    (1 + k / q + k * k, 2 * (k * k - 1), 1 - k / q + k * k))
+    k = math.tan(math.pi * 38.13547087602444 / SR)
+    q = 0.5003270373238773
+    return _biquad(shelf, (1.0, -2.0, 1.0), (1 + k / q + k * k, 2 * (k * k - 1), 1 - k / q + k * k))
+
+
+def loudness(x, window=0.4):
+    """Momentary loudness of the loudest `window` seconds, in LUFS: how loud a short
+    effect sounds at its height. A sound shorter than the window counts as padded
+    with silence, as the meter would hear it."""
+    sq = [v * v for v in k_weighted(x)]
+    n = ns(window)
+    total = sum(sq[:n])
+    best = total
+    for i in range(n, len(sq)):
+        total += sq[i] - sq[i - n]
+        best = max(best, total)
+    return -0.691 + 10 * math.log10(max(best / n, 1e-12))
+
+
+def peak_db(x):
+    m = max((abs(v) for v in x), default=0.0)
+    return 20 * math.log10(m) if m > 0 else -120.0
+
+
+def level(name, x, target):
+    """Scale `x` to `target` loudness; a sound whose peak would then pass -1 dBFS
+    is a mistake in its recipe or in the target, and stops the run."""
+    out = scale(x, 10 ** ((target - loudness(x)) / 20))
+    if max(abs(v) for v in out) > PEAK:
+        sys.exit("%s would peak at %.1f dBFS at %.1f LUFS" % (name, peak_db(out), target))
+    return out
 
 
 # --- the sounds --------------------------------------------------------------
@@ -543,6 +608,42 @@ def snd_vyvuch(rng):
     return finish(out, 0.8)
 
 
+LEVELS = {"sndAlarm": ALARM_LOUDNESS}  # every other sound: LOUDNESS
+
+# The busiest moment the game can play: in the secret room, with the alarm
+# looping, the third villain shot twice in quick succession: the reload on
+# each press, the blast on each drop, the shells half a second after the last
+# hit. Tried with quick and slow drags and second presses, and the alarm at
+# every phase of its loop.
+DRAG_TIMES = (0.05, 0.15, 0.3)      # press to drop
+SECOND_PRESSES = (0.6, 0.8, 1.0)    # the reload cannot start again before 0.6 s
+BUSY_LOOP = "sndAlarm"
+
+
+def busy_moments():
+    """(sound, start in seconds) lists, one for each timing tried."""
+    for drag in DRAG_TIMES:
+        for second in SECOND_PRESSES:
+            yield [("sndNabiti", 0.0), ("sndBrokovnice", drag), ("sndNabiti", second),
+                   ("sndBrokovnice", second + drag), ("sndPatrony", second + drag + 0.5)]
+
+
+def busy_peak(sounds, phases=8):
+    """The highest sample, in dBFS, of the busy moments mixed as the game's mixer
+    adds its channels, over `phases` evenly spaced phases of the looping sound."""
+    loop = sounds[BUSY_LOOP]
+    worst = 0.0
+    for moment in busy_moments():
+        length = max(at + len(sounds[name]) / SR for name, at in moment)
+        base = [0.0] * ns(length)
+        for name, at in moment:
+            mix(base, sounds[name], at)
+        for p in range(phases):
+            offset = p * len(loop) // phases
+            worst = max(worst, max(abs(v + loop[(i + offset) % len(loop)]) for i, v in enumerate(base)))
+    return 20 * math.log10(worst) if worst > 0 else -120.0
+
+
 SOUNDS = {
     "sndSrubovani": snd_srubovani,
     "sndNabiti": snd_nabiti,
@@ -563,9 +664,8 @@ SOUNDS = {
 
 # --- output ------------------------------------------------------------------
 
-def to_pcm16(samples):
-    return struct.pack("<%dh" % len(samples),
-                       *(max(-32767, min(32767, int(round(v * 32767)))) for v in samples))
+def pcm16(samples):
+    return [max(-32767, min(32767, int(round(v * 32767)))) for v in samples]
 
 
 def write_wav(path, samples):
@@ -573,7 +673,22 @@ def write_wav(path, samples):
         w.setnchannels(1)
         w.setsampwidth(2)
         w.setframerate(SR)
-        w.writeframes(to_pcm16(samples))
+        w.writeframes(struct.pack("<%dh" % len(samples), *pcm16(samples)))
+
+
+def read_wav(path):
+    with wave.open(path, "rb") as w:
+        n = w.getnframes()
+        return [v / 32767 for v in struct.unpack("<%dh" % n, w.readframes(n))]
+
+
+def make_all():
+    """Every sound, levelled, as the files will hold it."""
+    out = {}
+    for name, make in SOUNDS.items():
+        rng = random.Random(zlib.crc32(name.encode("ascii")))
+        out[name] = [v / 32767 for v in pcm16(level(name, make(rng), LEVELS.get(name, LOUDNESS)))]
+    return out
 
 
 def main(argv=None):
@@ -582,13 +697,17 @@ def main(argv=None):
     ap = argparse.ArgumentParser(description="Synthesise the game's sound effects.")
     ap.add_argument("--out", default=default_out, help="output folder (default: assets/sounds)")
     args = ap.parse_args(argv)
+    sounds = make_all()
+    busiest = busy_peak(sounds)
+    if busiest >= 0:
+        return "the busiest moment would clip (%.1f dBFS): lower LOUDNESS" % busiest
     os.makedirs(args.out, exist_ok=True)
-    for name, make in SOUNDS.items():
-        rng = random.Random(zlib.crc32(name.encode("ascii")))
-        samples = make(rng)
+    for name, samples in sounds.items():
         path = os.path.join(args.out, name + ".wav")
         write_wav(path, samples)
-        print("%-16s %5.2f s  %s" % (name, len(samples) / SR, os.path.normpath(path)))
+        print("%-16s %5.2f s  %6.1f LUFS  peak %5.1f dBFS  %s"
+              % (name, len(samples) / SR, loudness(samples), peak_db(samples), os.path.normpath(path)))
+    print("busiest moment: peak %.1f dBFS" % busiest)
     return 0
 
 

@@ -1,16 +1,17 @@
-// Puts the real dravenka-server under load on loopback and checks that no upload is
-// lost, then kills it mid-load and checks that every answered upload survived.
-//   build/server/bench/dravenka_server_load [--threads N] [--seconds S] [--server PATH]
+// Puts the real dravenka-server under load on loopback. First next to what the machine
+// can do: SQLite's commit rate on the same disk, Debian's nginx serving the same body
+// under wrk, and what held connections cost. Then it checks that no upload is lost
+// under load, and kills the server mid-load to check that every answered upload
+// survived.
+//   build/server/bench/dravenka_server_load [--threads N] [--seconds S] [--wrk-seconds S]
+//                                            [--rounds N] [--held N] [--server PATH]
+
+#include "bench_support.h"
+#include "side_by_side.h"
 
 #include <httplib.h>
-#include <openssl/evp.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,18 +19,14 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 #ifndef DRAVENKA_SERVER_BINARY
 #define DRAVENKA_SERVER_BINARY "dravenka-server"
@@ -37,13 +34,16 @@ extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::TempFolder;
+using bench::uploadTarget;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-// Wide enough that the per-address limit never answers 429: every client here is 127.0.0.1.
+// Wide enough that the per-address limits never refuse: every client here is 127.0.0.1.
 constexpr const char* openBurst = "1000000000";
 constexpr const char* openRate = "1000000000";
+constexpr const char* openConnections = "1000000";
 constexpr int largestCount = 20;
 constexpr int downloadOneIn = 4;
 // Keeps a client bounded in count as well as in time.
@@ -52,19 +52,37 @@ constexpr long maxRequestsPerClient = 2'000'000;
 struct Settings {
   int threads = 32;
   double seconds = 5.0;
-  std::string server = DRAVENKA_SERVER_BINARY;
+  bench::SideBySideSettings sideBySide{DRAVENKA_SERVER_BINARY};
 };
 
 // ---------------------------------------------------------------- command line
 
 void printUsage() {
-  std::cout << "Usage: dravenka_server_load [--threads N] [--seconds S] [--server PATH]\n"
-               "  --threads N    concurrent clients, 1 to 512 (default 32)\n"
-               "  --seconds S    length of each load run, 0.2 to 120 (default 5)\n"
-               "  --server PATH  the dravenka-server program (default: the one built with this)\n";
+  std::cout << "Usage: dravenka_server_load [--threads N] [--seconds S] [--wrk-seconds S] [--rounds N]\n"
+               "                            [--held N] [--server PATH]\n"
+               "  --threads N      clients of the loss and crash runs, 1 to 512 (default 32)\n"
+               "  --seconds S      length of the loss and crash runs, 0.2 to 120 (default 5)\n"
+               "  --wrk-seconds S  length of one wrk run next to nginx, 1 to 60 (default 3)\n"
+               "  --rounds N       wrk runs per case and server, the median shown, 1 to 9 (default 3)\n"
+               "  --held N         idle connections held to measure their cost, 1 to 100000 (default 2000)\n"
+               "  --server PATH    the dravenka-server program (default: the one built with this)\n";
 }
 
+struct NumberFlag {
+  const char* name;
+  double low;
+  double high;
+  std::function<void(Settings&, double)> set;
+};
+
 std::optional<Settings> parseArgs(int argc, char** argv) {
+  const std::vector<NumberFlag> numbers = {
+      {"--threads", 1, 512, [](Settings& s, double v) { s.threads = static_cast<int>(v); }},
+      {"--seconds", 0.2, 120, [](Settings& s, double v) { s.seconds = v; }},
+      {"--wrk-seconds", 1, 60, [](Settings& s, double v) { s.sideBySide.seconds = v; }},
+      {"--rounds", 1, 9, [](Settings& s, double v) { s.sideBySide.rounds = static_cast<int>(v); }},
+      {"--held", 1, 100000, [](Settings& s, double v) { s.sideBySide.heldConnections = static_cast<int>(v); }},
+  };
   Settings settings;
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
@@ -74,18 +92,16 @@ std::optional<Settings> parseArgs(int argc, char** argv) {
     }
     if (i + 1 >= argc) return std::nullopt;
     const std::string value = argv[++i];
+    if (flag == "--server") {
+      settings.sideBySide.server = value;
+      continue;
+    }
+    const auto number = std::find_if(numbers.begin(), numbers.end(), [&](const NumberFlag& n) { return flag == n.name; });
+    if (number == numbers.end()) return std::nullopt;
     try {
-      if (flag == "--threads") {
-        settings.threads = std::stoi(value);
-        if (settings.threads < 1 || settings.threads > 512) return std::nullopt;
-      } else if (flag == "--seconds") {
-        settings.seconds = std::stod(value);
-        if (!(settings.seconds >= 0.2 && settings.seconds <= 120)) return std::nullopt;
-      } else if (flag == "--server") {
-        settings.server = value;
-      } else {
-        return std::nullopt;
-      }
+      const double parsed = std::stod(value);
+      if (!(parsed >= number->low && parsed <= number->high)) return std::nullopt;
+      number->set(settings, parsed);
     } catch (const std::exception&) {
       return std::nullopt;
     }
@@ -93,173 +109,21 @@ std::optional<Settings> parseArgs(int argc, char** argv) {
   return settings;
 }
 
-// ---------------------------------------------------------------- files and digests
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "dravenka-load-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
-    root_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  fs::path path(const std::string& name) const { return root_ / name; }
-
- private:
-  fs::path root_;
-};
-
-std::string randomSecret() {
-  std::random_device entropy;
-  std::uniform_int_distribution<int> letter(0, 25);
-  std::string secret;
-  for (int i = 0; i < 6; ++i) secret += static_cast<char>('a' + letter(entropy));
-  return secret;
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary);
-  file << text;
-  if (!file) throw std::runtime_error("cannot write " + path.string());
-}
-
-std::string readTail(const fs::path& path, std::size_t length) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  const std::string all = text.str();
-  return all.size() > length ? all.substr(all.size() - length) : all;
-}
-
-std::string sha1Hex(const std::string& text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha1(), nullptr) != 1) {
-    throw std::runtime_error("SHA-1 failed");
-  }
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < length; ++i) {
-    out += hex[digest[i] >> 4];
-    out += hex[digest[i] & 0xf];
-  }
-  return out;
-}
-
-std::string uploadTarget(int count, const std::string& secret) {
-  const std::string digits = std::to_string(count);
-  return "/vrazdy.php?vrazd=" + digits + "&hash=" + sha1Hex(digits + secret);
-}
-
 // ---------------------------------------------------------------- the server process
-
-// One run of dravenka-server: its standard output on a pipe (for the listening line),
-// its per-request log in a file. Killed when it goes out of scope.
-class ServerChild {
- public:
-  ServerChild(const std::string& program, const std::vector<std::string>& args, const fs::path& logPath)
-      : logPath_(logPath) {
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> all = {program};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& arg : all) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const int failed = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    stdout_ = out[0];
-    if (failed != 0) {
-      close(stdout_);
-      throw std::runtime_error("cannot start " + program);
-    }
-  }
-
-  ~ServerChild() {
-    if (running()) killNow();
-    close(stdout_);
-  }
-  ServerChild(const ServerChild&) = delete;
-  ServerChild& operator=(const ServerChild&) = delete;
-
-  // The port from the "listening on http://ADDR:PORT" line, or -1 if none came in time.
-  int waitForPort(std::chrono::milliseconds timeout) {
-    std::string text;
-    const auto deadline = Clock::now() + timeout;
-    while (text.find('\n') == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      pollfd ready{stdout_, POLLIN, 0};
-      if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0) return -1;
-      char buffer[256];
-      const ssize_t got = read(stdout_, buffer, sizeof buffer);
-      if (got <= 0) return -1;
-      text.append(buffer, static_cast<std::size_t>(got));
-    }
-    const std::string prefix = "listening on http://";
-    const std::string line = text.substr(0, text.find('\n'));
-    const auto colon = line.rfind(':');
-    if (line.rfind(prefix, 0) != 0 || colon == std::string::npos || colon < prefix.size()) return -1;
-    try {
-      return std::stoi(line.substr(colon + 1));
-    } catch (const std::exception&) {
-      return -1;
-    }
-  }
-
-  // SIGKILL: no handler runs, nothing is flushed or closed by the server itself.
-  void killNow() {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
-  // SIGTERM and a bounded wait for a clean exit; true when it exited with 0.
-  bool stopCleanly() {
-    kill(pid_, SIGTERM);
-    const auto deadline = Clock::now() + 10s;
-    while (Clock::now() < deadline) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-      }
-      std::this_thread::sleep_for(5ms);
-    }
-    killNow();
-    return false;
-  }
-
-  bool running() const { return pid_ > 0; }
-  std::string logTail() const { return readTail(logPath_, 400); }
-
- private:
-  fs::path logPath_;
-  pid_t pid_ = -1;
-  int stdout_ = -1;
-};
 
 std::vector<std::string> serverArgs(const fs::path& db, const fs::path& secretFile) {
   return {"--port", "0", "--address", "127.0.0.1", "--db", db.string(), "--secret-file", secretFile.string(),
-          "--burst", openBurst, "--rate", openRate};
+          "--burst", openBurst, "--rate", openRate, "--connections-per-address", openConnections};
 }
 
 // Starts the server and waits for its port; throws with the end of its log if it fails.
-int startServer(std::optional<ServerChild>& child, const Settings& settings, const TempFolder& folder,
+int startServer(std::optional<bench::Child>& child, const Settings& settings, const TempFolder& folder,
                 const fs::path& db, const std::string& logName) {
-  child.emplace(settings.server, serverArgs(db, folder.path("secret.txt")), folder.path(logName));
-  const int port = child->waitForPort(10s);
-  if (port <= 0) throw std::runtime_error("the server did not start: " + child->logTail());
-  return port;
+  child.emplace(settings.sideBySide.server, serverArgs(db, folder.path("secret.txt")), folder.path(logName));
+  const auto line = child->firstLine(10s);
+  const std::string prefix = "listening on http://";
+  if (!line || line->rfind(prefix, 0) != 0) throw std::runtime_error("the server did not start: " + child->stderrTail());
+  return std::stoi(line->substr(line->rfind(':') + 1));
 }
 
 // ---------------------------------------------------------------- clients
@@ -437,12 +301,12 @@ std::optional<long long> downloadTotal(int port) {
 
 bool steadyLoad(const Settings& settings, const TempFolder& folder, const std::string& secret) {
   std::printf("\nSteady load: %d clients for %.1f s on a fresh database\n", settings.threads, settings.seconds);
-  std::optional<ServerChild> server;
+  std::optional<bench::Child> server;
   const int port = startServer(server, settings, folder, folder.path("steady.sqlite"), "steady.log");
   LoadSignals signals;
   const LoadResult result = runLoad(port, secret, settings, signals);
   const std::optional<long long> total = downloadTotal(port);
-  server->stopCleanly();
+  server->stop(SIGTERM, 10s);
 
   printRates(result);
   std::printf("  errors: %ld\n", result.all.errors);
@@ -457,7 +321,7 @@ bool crashLoad(const Settings& settings, const TempFolder& folder, const std::st
   std::printf("\nCrash: the same load, the server killed with SIGKILL after %.1f s, then restarted\n",
               settings.seconds / 2);
   const fs::path db = folder.path("crash.sqlite");
-  std::optional<ServerChild> server;
+  std::optional<bench::Child> server;
   const int port = startServer(server, settings, folder, db, "crash.log");
   LoadSignals signals;
   const LoadResult result = runLoad(port, secret, settings, signals, [&] {
@@ -469,7 +333,7 @@ bool crashLoad(const Settings& settings, const TempFolder& folder, const std::st
 
   const int again = startServer(server, settings, folder, db, "crash-restart.log");
   const std::optional<long long> total = downloadTotal(again);
-  server->stopCleanly();
+  server->stop(SIGTERM, 10s);
 
   const ClientTally& all = result.all;
   const long long lowest = all.acceptedSum;
@@ -497,22 +361,31 @@ int main(int argc, char** argv) {
   }
   // A request that meets the killed server must fail, not end this program.
   signal(SIGPIPE, SIG_IGN);
+  bench::allowManyFiles();
   try {
     TempFolder folder;
-    const std::string secret = randomSecret();
-    writeFile(folder.path("secret.txt"), secret + "\n");
-    std::printf("dravenka-server load on 127.0.0.1: %s\n", settings->server.c_str());
-    std::printf("one connection per request as the game makes them; 1 in %d is a download, uploads count 0..%d\n",
+    const std::string secret = bench::randomSecret();
+    bench::writeFile(folder.path("secret.txt"), secret + "\n");
+    std::printf("dravenka-server load on 127.0.0.1: %s\n", settings->sideBySide.server.c_str());
+    std::printf("limits per client address opened wide (--burst %s --rate %s --connections-per-address %s)\n",
+                openBurst, openRate, openConnections);
+    std::printf("databases and logs in %s\n", folder.path("").c_str());
+    const double commits = bench::commitRate(folder, 2s);
+    std::printf("SQLite alone on this disk: %.0f commits/s\n", commits);
+    std::fflush(stdout);
+    const bool compared = bench::compareWithNginx(settings->sideBySide, folder, secret, commits);
+    std::fflush(stdout);
+    const bool held = bench::measureHeldConnections(settings->sideBySide, folder);
+    std::printf("\nLoss and crash runs: one connection per request as the game makes them;\n"
+                "1 in %d is a download, uploads count 0..%d\n",
                 downloadOneIn, largestCount);
-    std::printf("rate limit opened wide (--burst %s --rate %s) so it does not throttle the clients\n", openBurst,
-                openRate);
-    std::printf("databases in %s\n", folder.path("").c_str());
     std::fflush(stdout);
     const bool steady = steadyLoad(*settings, folder, secret);
     std::fflush(stdout);
     const bool crash = crashLoad(*settings, folder, secret);
-    std::printf("\n%s\n", steady && crash ? "all checks hold" : "A CHECK FAILED");
-    return steady && crash ? 0 : 1;
+    const bool all = compared && held && steady && crash;
+    std::printf("\n%s\n", all ? "all runs made, all checks hold" : "A RUN OR A CHECK FAILED");
+    return all ? 0 : 1;
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "dravenka_server_load: %s\n", failure.what());
     return 1;

@@ -17,6 +17,12 @@ void drawColumnLabel(Canvas& canvas, const std::string& text, double y) {
     canvas.drawText(kLabelColumnX, y, text);
 }
 
+void drawTouchOutline(Canvas& canvas, const platform::Box& b) {
+    canvas.setColor({255, 240, 150, 200});
+    canvas.drawRect(b.left - 3, b.top - 3, b.right + 3, b.bottom + 3, true);
+    canvas.drawRect(b.left - 1, b.top - 1, b.right + 1, b.bottom + 1, true);
+}
+
 void PlainButton::setUp() {
     frame = 0;
     labelColor_ = platform::kWhite;

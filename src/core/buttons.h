@@ -16,6 +16,8 @@ void draw_text_outline(Canvas& canvas, const std::string& text, double x, double
 // vertically centred on y, fntMenu, white.
 void drawColumnLabel(Canvas& canvas, const std::string& text, double y);
 inline constexpr double kLabelColumnX = 192;
+// The light double outline around something the finger can reach.
+void drawTouchOutline(Canvas& canvas, const platform::Box& box);
 
 // What a screen button is: its picture, its label (a message number, 0 for
 // a picture-only button) and the label's font.

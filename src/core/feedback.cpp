@@ -22,6 +22,10 @@ const SoundInfo& soundInfo(SoundName name) {
 
 Id Feedback::message(int number) { return runtime_.dialogs().message(text(number), number); }
 
+Id Feedback::messageWithFigure(int number, long long figure) {
+    return runtime_.dialogs().message(text(number) + " (" + std::to_string(figure) + ")", number);
+}
+
 Id Feedback::popup(int number) { return state_.vyskakovaciHlasky ? message(number) : Id{}; }
 
 Id Feedback::question(int number) { return runtime_.dialogs().question(text(number), number); }

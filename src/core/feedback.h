@@ -17,6 +17,8 @@ public:
         : runtime_(runtime), state_(state), texts_(texts) {}
 
     Id message(int number);
+    // Message `number` with a figure after it, the table's text unchanged.
+    Id messageWithFigure(int number, long long figure);
     // Shown only while pop-up messages are on; none otherwise.
     Id popup(int number);
     Id question(int number);

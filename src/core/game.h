@@ -23,6 +23,7 @@ struct GameConfig {
     std::string websiteUrl;
     std::string videoUrl;
     std::string uploadSecret;
+    long long uploadCap;  // most kills one upload carries; the server refuses more
 };
 
 // The game: its state, text table, settings file and feedback, on top of

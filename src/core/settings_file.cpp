@@ -77,10 +77,10 @@ Progress SettingsFile::readProgress() {
     return p;
 }
 
-void SettingsFile::clearNewKills() {
-    state_.noveVrazdy = 0;
+void SettingsFile::clearUploadedKills(long long uploaded) {
     platform::IniAccess file(storage_);
-    file.set(kAchievements, "noveVrazdy", "0");
+    state_.noveVrazdy = std::max(0LL, readCount(file, "noveVrazdy") - uploaded);
+    file.set(kAchievements, "noveVrazdy", std::to_string(state_.noveVrazdy));
 }
 
 }  // namespace core

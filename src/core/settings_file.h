@@ -29,7 +29,9 @@ public:
     void setAchievement(AchievementKey key);
     void recordKill();
     Progress readProgress();
-    void clearNewKills();
+    // After a successful upload of `uploaded` kills: the new kills are the
+    // stored ones beyond them, 0 once all are sent.
+    void clearUploadedKills(long long uploaded);
 
 private:
     platform::IniStorage& storage_;

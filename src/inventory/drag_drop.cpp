@@ -22,8 +22,6 @@ const Recipe kRecipes[] = {
     {objBaterka::type, objBaterkyInv::type, objBaterkaNabita::type, 16, nullptr},
 };
 
-constexpr double kPanelLeft = 754;
-
 }  // namespace
 
 int scrInterakce(platform::Runtime& runtime, objInvParent& dragged, const ObjectType& b) {
@@ -50,13 +48,13 @@ int scrInterakce(platform::Runtime& runtime, objInvParent& dragged, const Object
 }
 
 int scrAkceInventar(platform::Runtime& runtime, objInvParent& item) {
-    if (item.x <= kPanelLeft) {
+    if (item.x <= objInventar::kLeft) {
         scrHerniInterakce(runtime, item);
         item.snapBack();
         return 0;
     }
     int row = static_cast<int>(std::floor(std::abs(item.y - 30) / 84));
-    int column = static_cast<int>(std::floor((item.x - kPanelLeft) / 102));
+    int column = static_cast<int>(std::floor((item.x - objInventar::kLeft) / 102));
     if (row > 5 || column > 1) {
         item.snapBack();
         return 0;

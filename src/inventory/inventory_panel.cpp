@@ -17,6 +17,9 @@ void objInventar::onCreate() {
 }
 
 void objInventar::onDraw(platform::Canvas& canvas) {
+    // A solid board, so the slots read the same over any scene.
+    canvas.drawSprite(runtime().sprite("sprInventar"), 0, (kLeft + platform::kScreenWidth) / 2,
+                      platform::kScreenHeight / 2.0);
     const platform::Sprite& slot = runtime().sprite("sprSlot");
     for (int column = 0; column < 2; ++column)
         for (int row = 0; row < 6; ++row) {
@@ -34,6 +37,8 @@ void objInventar::onDraw(platform::Canvas& canvas) {
 void objInventar::onBackPress() {
     const std::string& scene = runtime().currentScene();
     if (isFrontEndScene(scene)) return;
+    // An item held up when the game is left goes home, not along to the menu.
+    for (auto* item : runtime().instances(objInvParent::type)) static_cast<objInvParent*>(item)->dropHome();
     setInventoryVisible(runtime(), false);
     game().state.navratovaMistnost = scene;
     runtime().goTo(core::scene::roomMenu);

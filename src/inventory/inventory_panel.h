@@ -18,6 +18,12 @@ public:
     void onCreate() override;
     void onDraw(platform::Canvas& canvas) override;
     void onBackPress() override;
+    // Dialogs leave the panel in view.
+    platform::Box keptClearOfDialogs() const override {
+        return {kLeft, 0, platform::kScreenWidth, platform::kScreenHeight};
+    }
+
+    static constexpr double kLeft = 754;  // the panel is everything right of this
 
     // The centre of slot k.
     static platform::Point slotCentre(int k) { return {805.0 + 103 * (k % 2), 72.0 + 85 * (k / 2)}; }

@@ -1,5 +1,8 @@
 #include "inventory/item_kinds.h"
 
+#include <cmath>
+
+#include "core/buttons.h"
 #include "inventory/dispatch.h"
 #include "inventory/drag_drop.h"
 
@@ -89,15 +92,37 @@ void objInvParent::onRelease() {
     pohyb = 0;
 }
 
+void objInvParent::dropHome() {
+    if (pohyb != 1) return;
+    snapBack();
+    depth = kItemDepth;
+    pohyb = 0;
+}
+
+namespace {
+
+// A held item casts a soft shadow down and to the right, as if lifted off
+// the screen: a few faint copies of its shape, spread around one spot.
+void drawLiftShadow(platform::Canvas& canvas, const platform::Sprite& sprite, int frame, double x, double y) {
+    constexpr double kDropX = 9, kDropY = 13, kSpread = 4, kAlpha = 0.11;
+    constexpr int kCopies = 8;
+    canvas.drawShadow(sprite, frame, x + kDropX, y + kDropY, kAlpha * 3);
+    for (int i = 0; i < kCopies; ++i) {
+        double a = 2 * M_PI * i / kCopies;
+        canvas.drawShadow(sprite, frame, x + kDropX + kSpread * std::cos(a), y + kDropY + kSpread * std::sin(a),
+                          kAlpha);
+    }
+}
+
+}  // namespace
+
+// Drawing only: where the item is and what it touches stay as they are.
 void objInvParent::onDraw(platform::Canvas& canvas) {
     if (pohyb == 1) {
         // Show where a drop would go: a light outline on that target.
-        if (platform::Object* target = firstTouchedTarget(runtime(), *this)) {
-            platform::Box b = target->bbox();
-            canvas.setColor({255, 240, 150, 200});
-            canvas.drawRect(b.left - 3, b.top - 3, b.right + 3, b.bottom + 3, true);
-            canvas.drawRect(b.left - 1, b.top - 1, b.right + 1, b.bottom + 1, true);
-        }
+        if (platform::Object* target = firstTouchedTarget(runtime(), *this))
+            core::drawTouchOutline(canvas, target->bbox());
+        if (sprite()) drawLiftShadow(canvas, *sprite(), frame, x, y);
     }
     canvas.setColor(platform::kWhite);
     Object::onDraw(canvas);

@@ -33,6 +33,8 @@ public:
         x = startx;
         y = starty;
     }
+    // Ends a drag without dropping: the item is back at rest in its slot.
+    void dropHome();
 
 protected:
     void startDrag();

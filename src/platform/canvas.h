@@ -70,6 +70,11 @@ public:
 
     virtual void drawSprite(const Sprite& sprite, int frame, double x, double y, double angle = 0,
                             double alpha = 1) = 0;
+    // The frame's shape in black at `alpha`: a shadow.
+    virtual void drawShadow(const Sprite& sprite, int frame, double x, double y, double alpha) = 0;
+    // The frame stretched over `box` with its `border` pixels at each edge kept
+    // at their size, so outlines and corners stay as drawn at any box size.
+    virtual void drawSpriteSliced(const Sprite& sprite, int frame, const Box& box, double border) = 0;
     virtual void drawText(double x, double y, std::string_view text) = 0;
     // Wrapped at `width` pixels (breaking at spaces), lines `separation` apart.
     virtual void drawTextWrapped(double x, double y, std::string_view text, double separation,

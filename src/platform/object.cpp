@@ -35,6 +35,8 @@ void Object::onDraw(Canvas& canvas) {
 
 void Object::setSprite(const std::string& name) { sprite_ = &runtime().sprite(name); }
 
+bool Object::showing(const char* sprite) const { return sprite_ && sprite_->name == sprite; }
+
 void Object::setTouchArea(double w, double h) {
     area_ = {-w / 2, -h / 2, w / 2, h / 2};
     hasArea_ = true;

@@ -60,6 +60,12 @@ public:
     virtual void onItemUsed() {}
     virtual void onDialogAnswer(Id /*dialog*/, DialogStatus /*status*/) {}
     virtual void onHttpReply(Id /*request*/, int /*status*/, const std::string& /*body*/) {}
+    // A box that dialogs must not cover while this object is shown; empty for none.
+    virtual Box keptClearOfDialogs() const { return {}; }
+    // Whether a touch, or an item dropped on it, would make it react now.
+    // A picture that only shows how things stand says no; the hotspot
+    // finder outlines those that say yes.
+    virtual bool answersTouch() const { return true; }
     // The scene that this object can take the player to, or nullptr: while
     // it is shown, that scene's pictures are made ready.
     virtual const char* leadsTo() const { return nullptr; }
@@ -72,6 +78,8 @@ public:
     double angle = 0;  // degrees, counter-clockwise, for drawing
 
     void setSprite(const std::string& name);
+    // Whether the object shows that sprite now: a look that is its state.
+    bool showing(const char* sprite) const;
     const Sprite* sprite() const { return sprite_; }
     // The touch area is the sprite's box, unless set.
     // A touch area of w x h centred on the position, for a thing that the

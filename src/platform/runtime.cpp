@@ -8,7 +8,9 @@
 namespace platform {
 
 Runtime::Runtime(PlatformServices services, const std::string& phoneLanguage)
-    : services_(services), dialogs_(services.transcript, phoneLanguage, services.canvas) {}
+    : services_(services),
+      dialogs_(services.transcript, phoneLanguage, services.canvas, services.sprites,
+               [this] { return dialogArrangement(); }) {}
 
 Runtime::~Runtime() = default;
 
@@ -132,6 +134,38 @@ void Runtime::moveTo(Point p) { input_.push_back({InputKind::Move, p}); }
 void Runtime::releasePointer() { input_.push_back({InputKind::Release, {}}); }
 void Runtime::backDown() { input_.push_back({InputKind::BackDown, {}}); }
 void Runtime::backUp() { input_.push_back({InputKind::BackUp, {}}); }
+void Runtime::hotspotKeyDown() { input_.push_back({InputKind::HotspotKeyDown, {}}); }
+void Runtime::hotspotKeyUp() { input_.push_back({InputKind::HotspotKeyUp, {}}); }
+
+bool Runtime::hotspotsAsked() const { return dialogs_.empty() && (hotspotKey_ || holdRipe()); }
+
+bool Runtime::holdRipe() const {
+    return hold_.down && !hold_.spent && hold_.entry == entries_ &&
+           steps_ - hold_.since >= secondsToSteps(kHotspotHold);
+}
+
+// Follows the touch for the hotspot finder before any object hears of it: a
+// touch that lands on something that answers belongs to that thing.
+void Runtime::followHold(const Input& input) {
+    switch (input.kind) {
+        case InputKind::Press: {
+            bool onSomething = !dialogs_.empty();
+            for (Object* o : visibleUnderPointer()) onSomething = onSomething || o->answersTouch();
+            hold_ = {true, onSomething, steps_, entries_, pointer_};
+            break;
+        }
+        case InputKind::Move:
+            if (hold_.down && !holdRipe() &&
+                std::hypot(pointer_.x - hold_.at.x, pointer_.y - hold_.at.y) > kHotspotSlack)
+                hold_.spent = true;
+            break;
+        case InputKind::Release:
+            hold_.down = false;
+            break;
+        default:
+            break;
+    }
+}
 
 void Runtime::enterScene(const std::string& name) {
     auto def = scenes_.find(name);
@@ -162,6 +196,8 @@ void Runtime::applyPendingChange() {
         pendingRestart_ = false;
         pendingScene_.clear();
         services_.transcript.record("restart", "");
+        dialogs_.dismissAll();
+        services_.audio.stopAll();
         current_ = nullptr;
         captured_ = nullptr;
         under_.clear();
@@ -196,11 +232,33 @@ void Runtime::sendLeaves() {
 
 void Runtime::deliverToDialogs(const Input& input) {
     if (input.kind == InputKind::Press) dialogs_.press(pointer_);
+    if (input.kind == InputKind::Move) dialogs_.move(pointer_);
     if (input.kind == InputKind::Release) dialogs_.release(pointer_);
+}
+
+// The current scene's edge, clear of every visible object that asks for room.
+DialogArrangement Runtime::dialogArrangement() const {
+    DialogArrangement where;
+    if (current_) where.place = current_->def->dialogs;
+    Box& clear = where.keepClear;
+    walkInOrder([&](Object* o) {
+        Box b = o->visible ? o->keptClearOfDialogs() : Box{};
+        if (b.empty()) return false;
+        clear = clear.empty() ? b
+                              : Box{std::min(clear.left, b.left), std::min(clear.top, b.top),
+                                    std::max(clear.right, b.right), std::max(clear.bottom, b.bottom)};
+        return false;
+    });
+    return where;
 }
 
 void Runtime::processInput(const Input& input) {
     if (input.kind == InputKind::Press || input.kind == InputKind::Move) pointer_ = input.at;
+    followHold(input);
+    if (input.kind == InputKind::HotspotKeyDown || input.kind == InputKind::HotspotKeyUp) {
+        hotspotKey_ = input.kind == InputKind::HotspotKeyDown;
+        return;
+    }
     if (input.kind == InputKind::BackDown) return forEachLive([](Object& o) { o.onBackPress(); });
     if (input.kind == InputKind::BackUp) return forEachLive([](Object& o) { o.onBackRelease(); });
     if (!dialogs_.empty()) {
@@ -241,8 +299,8 @@ void Runtime::processInput(const Input& input) {
 }
 
 void Runtime::deliverAnswersAndReplies() {
-    for (auto [id, status] : dialogs_.takeAnswers())
-        forEachLive([&](Object& o) { o.onDialogAnswer(id, status); });
+    for (const auto& answer : dialogs_.takeAnswers())
+        forEachLive([&](Object& o) { o.onDialogAnswer(answer.first, answer.second); });
     for (const HttpReply& reply : services_.http.poll())
         forEachLive([&](Object& o) { o.onHttpReply(reply.id, reply.status, reply.body); });
 }
@@ -262,19 +320,36 @@ void Runtime::runSteps() {
     forEachLive([](Object& o) { o.onStep(); });
 }
 
+// Smoke as from a cigar: a thin wisp at its source that rises, slows,
+// widens, sways in a slow travelling wave and fades. Each puff is one soft
+// particle, so a puff every step makes a continuous plume.
+namespace {
+constexpr double kSmokeLife = 1.9;      // seconds
+constexpr double kSmokeRise = 40;       // pixels a second at the source...
+constexpr double kSmokeSlowing = 0.45;  // ...of which this share is lost by the end
+constexpr double kSmokeSpread = 6.5;    // growth of the radius, pixels a second
+constexpr double kSmokeSway = 3;        // sideways drift at the source, pixels a second...
+constexpr double kSmokeSwayGrowth = 16; // ...and its growth with each second of age
+constexpr double kSmokeWave = 13;       // pixels of height per radian of the wave
+constexpr double kSmokeWaveSpeed = 2.1; // radians a second
+constexpr double kSmokeAlpha = 80;      // of a fresh particle; it fades with the square of its life left
+}  // namespace
+
 void Runtime::smoke(double x, double y) {
     if (!current_) return;
-    for (int i = 0; i < 5; ++i) current_->smoke.push_back({x + (i % 3) * 3.0 - 3, y - i * 3.0, 4.0 + i, 0.9 + i * 0.12});
+    current_->smoke.push_back({x, y, 1.5, kSmokeLife});
 }
 
 void Runtime::updateSmoke() {
     if (!current_) return;
     auto& puffs = current_->smoke;
     double dt = 1.0 / speed_;
+    double now = static_cast<double>(steps_) * dt;
     for (auto& p : puffs) {
-        p.y -= 30 * dt;
-        p.x += 6 * dt * std::sin(p.y / 9);
-        p.radius += 9 * dt;
+        double age = kSmokeLife - p.life;
+        p.y -= kSmokeRise * (1 - kSmokeSlowing * age / kSmokeLife) * dt;
+        p.x += (kSmokeSway + kSmokeSwayGrowth * age) * std::sin(p.y / kSmokeWave + now * kSmokeWaveSpeed) * dt;
+        p.radius += kSmokeSpread * dt;
         p.life -= dt;
     }
     std::erase_if(puffs, [](const Particle& p) { return p.life <= 0; });
@@ -381,9 +456,14 @@ void Runtime::draw(Canvas& canvas) {
     }
     if (current_) {
         for (const auto& p : current_->smoke) {
-            canvas.setColor({210, 210, 205, static_cast<std::uint8_t>(std::clamp(p.life, 0.0, 1.0) * 180)});
+            double fade = std::clamp(p.life / kSmokeLife, 0.0, 1.0);
+            canvas.setColor({222, 224, 228, static_cast<std::uint8_t>(kSmokeAlpha * fade * fade)});
             canvas.drawCircle(p.x, p.y, p.radius);
         }
+    }
+    if (overlay_) {
+        canvas.setColor(kWhite);
+        overlay_(canvas);
     }
     dialogs_.draw(canvas);
 }

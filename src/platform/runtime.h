@@ -37,6 +37,7 @@ struct SceneDef {
     bool keepsState = true;
     std::string background;  // a sprite drawn at (0, 0) behind everything, or empty
     std::function<void(Runtime&)> setup;
+    DialogPlace dialogs = DialogPlace::Top;
 };
 
 // The 2D game runtime: scenes of objects, the step loop, pointer, Back key,
@@ -99,6 +100,17 @@ public:
     // While captured, a release goes to this object only.
     void capturePointer(Object& object) { captured_ = &object; }
 
+    // The hotspot finder: a touch held still for a while where nothing
+    // answers it, or the hotspot key held down, asks to be shown what can be
+    // touched. Asking sends no event to any object.
+    void hotspotKeyDown();
+    void hotspotKeyUp();
+    bool hotspotsAsked() const;
+    static constexpr double kHotspotHold = 0.6;  // seconds
+    static constexpr double kHotspotSlack = 12;  // pixels the finger may stray while held
+    // Drawn over the objects and under the dialogs.
+    void setOverlay(std::function<void(Canvas&)> draw) { overlay_ = std::move(draw); }
+
     void step();
     void draw(Canvas& canvas);
 
@@ -116,7 +128,15 @@ private:
         std::vector<std::unique_ptr<Object>> objects;
         std::vector<Particle> smoke;
     };
-    enum class InputKind { Press, Move, Release, BackDown, BackUp };
+    enum class InputKind { Press, Move, Release, BackDown, BackUp, HotspotKeyDown, HotspotKeyUp };
+    // The touch that may become a request for the hotspots.
+    struct Hold {
+        bool down = false;
+        bool spent = true;  // it went down on something, on a dialog, or strayed
+        long since = 0;     // the step it went down in
+        long entry = -1;    // the scene entry it went down in
+        Point at;
+    };
     struct Input {
         InputKind kind;
         Point at;
@@ -126,7 +146,10 @@ private:
     void enterScene(const std::string& name);
     void applyPendingChange();
     void processInput(const Input& input);
+    void followHold(const Input& input);
+    bool holdRipe() const;
     void deliverToDialogs(const Input& input);
+    DialogArrangement dialogArrangement() const;
     void deliverAnswersAndReplies();
     void runTimers();
     void runSteps();
@@ -170,9 +193,16 @@ private:
     Point pointer_;
     Object* captured_ = nullptr;
     std::vector<Object*> under_;  // visible objects under the pointer, for leave events
+    Hold hold_;
+    bool hotspotKey_ = false;
+    std::function<void(Canvas&)> overlay_;
     std::vector<Object*> scratch_;  // reused by the step phases and drawing, so a step allocates nothing
     std::vector<PictureRef> drawn_;  // reused by drawing: the pictures of the frame
     long expectedEntry_ = 0;        // the scene entry whose pictures the canvas was told of
 };
+
+// Puts the game on a runtime and enters its first scene; returns what to
+// keep alive for the run. Each platform's app takes one.
+using GameInstaller = std::function<std::shared_ptr<void>(Runtime&)>;
 
 }  // namespace platform

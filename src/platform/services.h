@@ -18,6 +18,8 @@ public:
     virtual void play(const std::string& sound, bool loop, int priority) = 0;
     virtual bool isPlaying(const std::string& sound) = 0;
     virtual void stop(const std::string& sound) = 0;
+    // Silences everything: nothing of a run plays on after a restart.
+    virtual void stopAll() = 0;
     // Game time passed since the last call (headless audio plays in game time).
     virtual void advance(double /*seconds*/) {}
 };

@@ -92,17 +92,23 @@ constexpr double kNextX = 820, kButtonsY = 490, kSkipX = 140;
 
 }  // namespace
 
+// The intro's pictures are about the faces at their top, so its texts sit below.
 std::vector<platform::SceneDef> introScenes() {
+    constexpr auto below = platform::DialogPlace::Bottom;
     return {
         {core::scene::roomIntro1, false, "bgIntro1",
          [](platform::Runtime& rt) {
              rt.create<objBtnBonus>(300, 200);
              rt.create<objBtnPreskocit>(kSkipX, kButtonsY);
              rt.create<objBtnDalsi1>(kNextX, kButtonsY);
-         }},
-        {core::scene::roomIntro2, false, "bgIntro2", [](platform::Runtime& rt) { rt.create<objBtnDalsi2>(kNextX, kButtonsY); }},
-        {core::scene::roomIntro3, false, "bgIntro3", [](platform::Runtime& rt) { rt.create<objBtnDalsi3>(kNextX, kButtonsY); }},
-        {core::scene::roomIntro4, false, "bgIntro4", [](platform::Runtime& rt) { rt.create<objBtnDalsi4>(kNextX, kButtonsY); }},
+         },
+         below},
+        {core::scene::roomIntro2, false, "bgIntro2", [](platform::Runtime& rt) { rt.create<objBtnDalsi2>(kNextX, kButtonsY); },
+         below},
+        {core::scene::roomIntro3, false, "bgIntro3", [](platform::Runtime& rt) { rt.create<objBtnDalsi3>(kNextX, kButtonsY); },
+         below},
+        {core::scene::roomIntro4, false, "bgIntro4", [](platform::Runtime& rt) { rt.create<objBtnDalsi4>(kNextX, kButtonsY); },
+         below},
     };
 }
 

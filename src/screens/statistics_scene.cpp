@@ -1,5 +1,7 @@
 #include "screens/statistics_scene.h"
 
+#include <algorithm>
+
 #include "core/buttons.h"
 #include "online/kill_counter.h"
 
@@ -59,7 +61,7 @@ template <int objUspesneKonce::*Sum>
 class CopiedRow : public ProgressRow {
 public:
     using ProgressRow::ProgressRow;
-    void onCreate() override { pos = runtime().find<objUspesneKonce>()->*Sum; }
+    void onCreate() override { pos = runtime().template find<objUspesneKonce>()->*Sum; }
 };
 
 #define DRV_COPIED_ROW(Name, Sum, Label, Maximum)                        \
@@ -125,7 +127,9 @@ public:
     }
 };
 
-// Sends the kills not yet uploaded; busy, with a spinner, until the reply.
+// Sends the kills not yet uploaded, at most as many as the server takes in
+// one upload (the rest go with the next press); busy, with a spinner, until
+// the reply.
 class objBtnUpload : public core::ThreeStateButton {
     DRV_OBJECT(objBtnUpload, core::ThreeStateButton)
 public:
@@ -145,8 +149,8 @@ public:
         auto& g = game();
         if (request.isNone() || request != g.state.uploadVrazdy) return;
         if (online::isAnswer(status)) {
-            g.feedback.message(177);
-            g.settings.clearNewKills();
+            g.feedback.messageWithFigure(177, sentKills_);
+            g.settings.clearUploadedKills(sentKills_);
             setAllKills(runtime(), body);
             g.state.uploadVrazdy = {};
         } else {
@@ -161,9 +165,13 @@ protected:
         if (disabled) return;
         frame = 0;
         auto& g = game();
-        g.state.uploadVrazdy = g.services().http.get(online::killUploadUrl(g.config(), g.state.noveVrazdy));
+        sentKills_ = std::min(g.state.noveVrazdy, g.config().uploadCap);
+        g.state.uploadVrazdy = g.services().http.get(online::killUploadUrl(g.config(), sentKills_));
         animace = disabled = 1;
     }
+
+private:
+    long long sentKills_ = 0;
 };
 
 // An info button: the letter "i", and its row's help on release.

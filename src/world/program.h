@@ -20,6 +20,11 @@ public:
 
     // The fonts the game draws with; the platform loads them.
     static std::vector<platform::FontSpec> fonts();
+    // The build's settings with every address on the game's server moved to
+    // `serverUrl`, the server chosen at run time.
+    static core::GameConfig config(const std::string& assetsDir, const std::string& serverUrl);
+    // One address of the build's: on the game's server, it moves to `serverUrl`.
+    static std::string onServer(const std::string& setting, const std::string& serverUrl);
 
     core::Game& game() { return *game_; }
     // Enters the first scene.

@@ -1,5 +1,7 @@
 #include "world/story_kit.h"
 
+#include <algorithm>
+
 #include "platform/canvas.h"
 
 namespace world {
@@ -7,9 +9,19 @@ namespace world {
 const ExitRow kToMapFromTown{
     {"objJdiNaMapuzHospody", &PlainExit::type}, kMapExitAt, picture("sprMapa"), core::scene::roomMapa};
 
+void fitFingertip(platform::Object& object) {
+    const platform::Box box = object.bbox();
+    const double w = box.right - box.left, h = box.bottom - box.top;
+    if (w < kFingertip || h < kFingertip) object.setTouchArea(std::max(w, kFingertip), std::max(h, kFingertip));
+}
+
 void RowObject::show(const Look& look) {
-    if (look.sprite) setSprite(look.sprite);
-    else setTouchArea(look.w, look.h);
+    if (look.sprite) {
+        setSprite(look.sprite);
+        fitFingertip(*this);
+    } else {
+        setTouchArea(look.w, look.h);
+    }
 }
 
 void PlainExit::onCreate() {

@@ -55,6 +55,12 @@ struct ExamineRow {
 inline constexpr Point kInfoButtonAt{34, 34};
 inline constexpr Point kMapExitAt{56, 494};
 
+// The least width and height of a touch area: a fingertip on the phone.
+inline constexpr double kFingertip = 44;
+// Widens the touch area of a small picture to a fingertip, around the
+// picture's centre (the position).
+void fitFingertip(platform::Object& object);
+
 // Shows a row's look at a row's place.
 class RowObject : public core::GameObject {
     DRV_OBJECT(RowObject, core::GameObject)

@@ -48,10 +48,11 @@ public:
     }
     const char* leadsTo() const override { return scene::roomObchodSeZbranema.value; }
     void onPress() override {
-        if (game().state.obchodSeZbranemi != 1) return;
+        if (!answersTouch()) return;
         game().goTo(scene::roomObchodSeZbranema);
         game().feedback.vibrate(3);
     }
+    bool answersTouch() const override { return game().state.obchodSeZbranemi == 1; }
 
 private:
     void uncoverOnceKnown() {

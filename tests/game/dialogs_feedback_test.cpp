@@ -1,6 +1,9 @@
 // Dialogs and their answers, the settings that gate feedback, sounds.
 
+#include <sstream>
+
 #include "headless_game.h"
+#include "inventory/inventory_panel.h"
 
 using testing_support::GameOptions;
 using testing_support::HeadlessGame;
@@ -26,6 +29,11 @@ GameOptions withAskers() {
                                  rt.create<Asker>(0, 0);
                              }});
     return o;
+}
+
+// "X Y" of the middle of a box, for a script.
+std::string at(const platform::Box& b) {
+    return std::to_string((b.left + b.right) / 2) + " " + std::to_string((b.top + b.bottom) / 2);
 }
 
 struct DialogTest : ::testing::Test {
@@ -68,14 +76,101 @@ TEST_F(DialogTest, AnAnswerCarryingAnotherIdIsIgnoredAndANewQuestionReplacesTheO
 
 TEST_F(DialogTest, TouchesGoToTheTopDialogAndItsButtonsAnswerIt) {
     first->ask(181);
-    g.run("tap 480 230");  // on the text: nothing
+    auto& dialogs = g.runtime().dialogs();
+    platform::Dialogs::Layout l = dialogs.topLayout();
+    ASSERT_EQ(l.buttons.size(), 2u);
+    ASSERT_EQ(l.buttons[1].status, platform::DialogStatus::No);
+    std::string text = at(l.text), no = at(l.buttons[1].box);
+    g.run("tap " + text);  // on the text: nothing
     EXPECT_TRUE(first->answers.empty());
-    EXPECT_FALSE(g.runtime().dialogs().empty());
-    g.run("tap 575 298");  // the right-hand button, No
+    EXPECT_FALSE(dialogs.empty());
+    g.run("press " + no + "\nstep");
+    EXPECT_EQ(dialogs.heldButton(), 1);
+    g.run("move " + text + "\nstep\nmove " + no + "\nrelease\nstep");  // slid off and back: it came up
+    EXPECT_EQ(dialogs.heldButton(), -1);
+    EXPECT_TRUE(first->answers.empty());
+    g.run("tap " + no);
     ASSERT_EQ(first->answers.size(), 1u);
     EXPECT_EQ(first->answers[0], platform::DialogStatus::No);
     EXPECT_FALSE(g.tryRun("answer ok"));
     EXPECT_EQ(g.error(), "no dialog to answer ok");
+}
+
+TEST_F(DialogTest, DialogsSitAtTheirScenesEdgeAndLeaveAShownPanelInView) {
+    struct Case {
+        const char* scene;
+        bool panel;
+        bool panelShown;
+        bool atTop;
+    };
+    const Case cases[] = {
+        {"tAsk", false, false, true},
+        {"tAsk", true, true, true},
+        {"tAsk", true, false, true},  // hidden for the menu: the whole width again
+        {"roomIntro2", false, false, false},
+    };
+    for (const Case& c : cases) {
+        inventory::scrVymazInventar(g.runtime());
+        g.runtime().goTo(c.scene);
+        g.run("step");
+        if (c.panel) {
+            inventory::createPanel(g.runtime());
+            inventory::setInventoryVisible(g.runtime(), c.panelShown);
+        }
+        while (g.runtime().dialogs().answerTop(platform::DialogStatus::Ok)) g.run("step");
+        g.game().feedback.question(179);
+        platform::Box note = g.runtime().dialogs().topLayout().note;
+        std::string what = std::string(c.scene) + (c.panel ? c.panelShown ? " with the panel" : " panel hidden" : "");
+        EXPECT_EQ(note.top < 30, c.atTop) << what;
+        EXPECT_EQ(note.bottom > platform::kScreenHeight - 30, !c.atTop) << what;
+        EXPECT_LT(note.left, 40) << what;
+        if (c.panelShown) EXPECT_LE(note.right, inventory::objInventar::kLeft) << what;
+        else EXPECT_GT(note.right, inventory::objInventar::kLeft + 100) << what;
+        g.run("answer no");
+    }
+}
+
+// Every text of the table, in both languages, as a message and as a
+// question, next to the panel where the note is narrowest: nothing runs out
+// of the note, no word is lost, and the note leaves most of the screen free.
+TEST_F(DialogTest, EveryTextFitsItsNoteInBothLanguages) {
+    inventory::createPanel(g.runtime());
+    platform::Canvas& metrics = g.runtime().services().canvas;
+    auto inside = [](const platform::Box& inner, const platform::Box& outer) {
+        return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+               inner.bottom <= outer.bottom;
+    };
+    for (int language : {0, 1}) {
+        g.state().jazyk = language;
+        for (int number = 1; number <= 183; ++number) {
+            for (bool question : {false, true}) {
+                std::string text = g.game().getText(number);
+                if (question) g.game().feedback.question(number);
+                else g.game().feedback.message(number);
+                platform::Dialogs::Layout l = g.runtime().dialogs().topLayout();
+                std::string what =
+                    std::to_string(number) + (language ? " cs" : " en") + (question ? " question" : "");
+                EXPECT_TRUE(inside(l.note, {0, 0, inventory::objInventar::kLeft, platform::kScreenHeight})) << what;
+                EXPECT_LE(l.note.bottom - l.note.top, platform::kScreenHeight / 2.0) << what;
+                EXPECT_TRUE(inside(l.text, l.note)) << what;
+                EXPECT_GE(l.text.bottom - l.text.top, l.lines.size() * l.lineHeight) << what;
+                std::string joined;
+                for (const auto& line : l.lines) {
+                    EXPECT_LE(metrics.textWidth(l.font, line), l.text.right - l.text.left) << what << ": " << line;
+                    joined += (joined.empty() ? "" : " ") + line;
+                }
+                std::istringstream words(text);
+                std::string word, expected;
+                while (words >> word) expected += (expected.empty() ? "" : " ") + word;
+                EXPECT_EQ(joined, expected) << what;
+                for (const auto& b : l.buttons) {
+                    EXPECT_TRUE(inside(b.box, l.note)) << what;
+                    EXPECT_GE(b.box.left, l.text.right) << what;
+                }
+                g.runtime().dialogs().answerTop(question ? platform::DialogStatus::No : platform::DialogStatus::Ok);
+            }
+        }
+    }
 }
 
 TEST_F(DialogTest, TheBlockingMessageHaltsTheGameUntilDismissed) {

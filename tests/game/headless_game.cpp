@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "build_settings.h"
 #include "world/program.h"
 
 namespace testing_support {
@@ -31,7 +32,8 @@ HeadlessGame::HeadlessGame(GameOptions options) {
     h.sink = [this](const std::string& line) { lines_.push_back(line); };
     platform_ = std::make_unique<platform::HeadlessPlatform>(h);
     core::GameConfig config{assetsDir().string(), "http://127.0.0.1:8765", "http://127.0.0.1:8765", "cz.dravenka.one",
-                            "http://127.0.0.1:8765/web/", "http://127.0.0.1:8765/web/video.html", kTestSecret};
+                            "http://127.0.0.1:8765/web/", "http://127.0.0.1:8765/web/video.html", kTestSecret,
+                            buildSettings::uploadCap};
     if (!options.serverUrl.empty()) config.serverUrl = config.storeUrl = options.serverUrl;
     program_ = std::make_unique<world::Program>(platform_->runtime(), config);
     for (auto& scene : options.extraScenes) platform_->runtime().addScene(scene);

@@ -195,6 +195,65 @@ TEST_F(InventoryTest, TheBackKeyHidesTheInventoryAndRemembersTheScene) {
     EXPECT_NE(g.events("state").back().find("scene=tStreet slots=objPivoInv,-"), std::string::npos);
 }
 
+TEST_F(InventoryTest, TheBackKeyInTheMiddleOfADragPutsTheItemHomeBeforeGoingToTheMenu) {
+    put(objPivoInv::type);
+    put(objSirkyInv::type);
+    auto* beer = g.runtime().find<objPivoInv>();
+    g.run("press objPivoInv\nstep\nmove 300 300\nstep");
+    ASSERT_EQ(beer->pohyb, 1);
+    g.run("back");
+    EXPECT_EQ(g.runtime().currentScene(), "roomMenu");
+    EXPECT_EQ(beer->pohyb, 0);
+    EXPECT_EQ(beer->x, 805);
+    EXPECT_EQ(beer->y, 72);
+    EXPECT_EQ(beer->depth, kItemDepth);
+    EXPECT_FALSE(panel().visible);
+    EXPECT_FALSE(beer->visible);
+    g.run("move objBtnPlay\nrelease\nstep");  // the finger comes up in the menu, over Play: nothing
+    EXPECT_EQ(g.runtime().currentScene(), "roomMenu");
+    g.run("tap objBtnPlay\nstep\nmove 200 200\nstep 3");
+    EXPECT_EQ(g.runtime().currentScene(), "tStreet");
+    EXPECT_TRUE(beer->visible);
+    EXPECT_EQ(beer->pohyb, 0);
+    EXPECT_EQ(beer->x, 805);  // at rest: the pointer no longer leads it
+    EXPECT_EQ(beer->y, 72);
+    EXPECT_EQ(slots(), "objPivoInv,objSirkyInv,-,-,-,-,-,-,-,-,-,-");
+    EXPECT_TRUE(g.events("message").empty());  // nothing was offered to the scene
+}
+
+TEST_F(InventoryTest, AHeldItemCastsAShadowUnderItselfWhileItStaysUnderTheFinger) {
+    put(objPistoleInv::type);
+    auto* pistol = g.runtime().find<objPistoleInv>();
+    platform::Box atRest = pistol->bbox();
+    auto draws = [this] {
+        testing_support::RecordingCanvas canvas;
+        g.runtime().draw(canvas);
+        std::vector<testing_support::RecordingCanvas::SpriteDraw> out;
+        for (const auto& d : canvas.sprites)
+            if (d.name == "sprPistoleInv") out.push_back(d);
+        return out;
+    };
+    ASSERT_EQ(draws().size(), 1u);
+    EXPECT_FALSE(draws()[0].shadow);
+    g.run("press objPistoleInv\nstep\nmove 400 300\nstep");
+    auto held = draws();
+    ASSERT_GT(held.size(), 1u);
+    for (size_t i = 0; i + 1 < held.size(); ++i) {
+        EXPECT_TRUE(held[i].shadow);
+        EXPECT_GT(held[i].x, 400);
+        EXPECT_GT(held[i].y, 300);
+    }
+    EXPECT_FALSE(held.back().shadow);  // the picture itself, last, on top
+    EXPECT_EQ(held.back().x, 400);
+    EXPECT_EQ(held.back().y, 300);
+    platform::Box box = pistol->bbox();
+    EXPECT_EQ(box.right - box.left, atRest.right - atRest.left);
+    EXPECT_EQ(box.left, 400 - (atRest.right - atRest.left) / 2);
+    g.run("release\nstep");
+    ASSERT_EQ(draws().size(), 1u);
+    EXPECT_FALSE(draws()[0].shadow);
+}
+
 TEST_F(InventoryTest, AScriptDragMovesAnItemAndTheStateLineShowsIt) {
     put(objPivoInv::type);
     put(objSirkyInv::type);

@@ -68,7 +68,7 @@ TEST(Menu, RestartIsDisabledUntilAGameHasBegunAndStaysEnabled) {
     g.run("step\ntap objBtnNasrat\ntap objBtnRestart");
     EXPECT_EQ(frameOf(g, "objBtnRestart"), 2);
     EXPECT_TRUE(g.events("restart").empty());
-    g.run("tap objBtnPlay\nanswer ok\ntap objBtnPreskocit\nstep\nback");
+    g.run("tap objBtnPlay\nanswer ok\ntap objBtnPreskocit\nstep\nanswer ok\nback");
     EXPECT_EQ(g.runtime().currentScene(), "roomMenu");
     EXPECT_EQ(frameOf(g, "objBtnRestart"), 0);
     g.run("tap objBtnRestart\nstep");
@@ -78,7 +78,7 @@ TEST(Menu, RestartIsDisabledUntilAGameHasBegunAndStaysEnabled) {
 
 TEST(Menu, BackDuringPlayThenPlayReturnsToTheSameSceneWithTheSameItems) {
     HeadlessGame g(GameOptions().withoutNetwork());
-    g.run("step\ntap objBtnNasrat\ntap objBtnPlay\nanswer ok\ntap objBtnPreskocit\nstep");
+    g.run("step\ntap objBtnNasrat\ntap objBtnPlay\nanswer ok\ntap objBtnPreskocit\nstep\nanswer ok");
     ASSERT_EQ(g.runtime().currentScene(), "roomUlice");
     inventory::scrVlozitDoInventare(g.runtime(), inventory::objPivoInv::type);
     g.state().zabityTypekZaObchodem = 1;

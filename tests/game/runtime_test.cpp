@@ -241,6 +241,17 @@ TEST_F(RuntimeTest, ARestartDiscardsEveryKeptSceneSoTheNextRunSetsThemUpAfresh) 
     EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "b-exit:create"), 1);
 }
 
+TEST_F(RuntimeTest, ARestartClosesTheOldRunsDialogsUnanswered) {
+    g.game().feedback.question(179);
+    g.game().feedback.message(73);
+    g.run("step");
+    ASSERT_FALSE(g.runtime().dialogs().empty());
+    g.runtime().restart();
+    g.run("step 2");
+    EXPECT_TRUE(g.runtime().dialogs().empty());
+    EXPECT_TRUE(g.events("answer").empty());
+}
+
 TEST_F(RuntimeTest, ATouchThatChangedTheSceneIsNotLiftedInTheNewOne) {
     g.run("press 100 100\nstep");  // a-exit goes to tB, whose b-exit lies under the finger
     ASSERT_EQ(g.runtime().currentScene(), "tB");

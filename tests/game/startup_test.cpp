@@ -1,6 +1,7 @@
 // Launch, the start-up sequence, the phone-language rule and restart.
 
 #include "headless_game.h"
+#include "recording_canvas.h"
 
 using testing_support::GameOptions;
 using testing_support::HeadlessGame;
@@ -38,6 +39,46 @@ TEST(StartUp, OfflineLaunchStaysOnTheNotice) {
     g.run("step 10");
     EXPECT_EQ(g.runtime().currentScene(), "roomStart");
     EXPECT_TRUE(g.events("scene").size() == 1 && g.events("scene")[0] == "roomStart");
+}
+
+// The notice is white on a dark sign, and black on the sign lit up while the
+// go button is held; the sign holds every line of it.
+TEST(StartUp, TheNoticeSignLightsUpWhileTheGoButtonIsHeld) {
+    HeadlessGame g(GameOptions().withoutNetwork());
+    g.run("step");
+    struct Seen {
+        int frame;
+        platform::Box sign;
+        platform::Color text;
+    };
+    auto seen = [&g] {
+        testing_support::RecordingCanvas canvas;
+        g.runtime().draw(canvas);
+        EXPECT_EQ(canvas.sliced.size(), 1u);
+        EXPECT_EQ(canvas.wrappedTexts.size(), 1u);
+        if (canvas.sliced.empty() || canvas.wrappedTexts.empty()) return Seen{-1, {}, {}};
+        EXPECT_EQ(canvas.sliced[0].name, "sprOznameni");
+        std::vector<std::string> lines = canvas.wrap("fntMenu", g.game().getText(135), 720);
+        const platform::Box& sign = canvas.sliced[0].box;
+        for (const auto& line : lines) {
+            double w = canvas.textWidth("fntMenu", line);
+            EXPECT_TRUE(sign.left < 480 - w / 2 && sign.right > 480 + w / 2) << line;
+        }
+        EXPECT_LT(sign.top, 50);
+        EXPECT_GT(sign.bottom, 50 + (lines.size() - 1) * 32.0 + canvas.lineHeight("fntMenu"));
+        return Seen{canvas.sliced[0].frame, sign, canvas.wrappedTexts[0].color};
+    };
+    Seen up = seen();
+    EXPECT_EQ(up.frame, 0);
+    EXPECT_EQ(up.text, platform::kWhite);
+    g.run("press objBtnJdiZapnoutInternet\nstep");
+    Seen held = seen();
+    EXPECT_EQ(held.frame, 1);
+    EXPECT_EQ(held.text, platform::kBlack);
+    g.run("move 480 300\nstep");
+    EXPECT_EQ(seen().frame, 0);
+    g.run("press objBtnNasrat\nstep");  // the other button leaves the notice as it is
+    EXPECT_EQ(seen().frame, 0);
 }
 
 TEST(StartUp, PhoneLanguageGivesTheLanguageWhenNoneIsStored) {

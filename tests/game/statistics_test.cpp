@@ -1,6 +1,7 @@
 // The statistics screen and the kill counter, against the real game server
 // and with replies held for the test.
 
+#include "build_settings.h"
 #include "headless_game.h"
 #include "local_server.h"
 #include "recording_canvas.h"
@@ -185,4 +186,37 @@ TEST(KillCounter, KillsGoToTheRealServerAndTheTotalGrowsByThem) {
     EXPECT_EQ(g.events("message").back().substr(0, 4), "178 ");
     EXPECT_EQ(g.state().noveVrazdy, 1);
     EXPECT_NE(g.dataFile().find("noveVrazdy=1"), std::string::npos);
+}
+
+// The server refuses an upload over its cap, which the game's build shares.
+TEST(KillCounter, MoreKillsThanOneUploadCarriesGoWithTheNextPress) {
+    LocalServer server;
+    ASSERT_FALSE(server.url().empty());
+    const long long cap = buildSettings::uploadCap;
+    auto dir = testing_support::freshDir("data");
+    testing_support::writeDataFile(dir, "[achievementy]\ntvojeVrazdy=" + std::to_string(cap + 3) +
+                                            "\nnoveVrazdy=" + std::to_string(cap + 3) + "\n");
+    HeadlessGame g(GameOptions().server(server.url()).in(dir));
+    openStatistics(g, true);
+    g.run("wait-http");
+    const std::string uploaded = g.game().getText(177);
+    struct Press {
+        long long sent, left, total;
+    };
+    for (Press press : {Press{cap, 3, cap}, Press{3, 0, cap + 3}}) {
+        SCOPED_TRACE(press.sent);
+        g.run("tap objBtnUpload\nwait-http");
+        EXPECT_NE(g.events("http-get").back().find("?vrazd=" + std::to_string(press.sent) + "&hash="),
+                  std::string::npos);
+        std::string message = g.events("message").back();
+        EXPECT_EQ(message.substr(0, 4), "177 ");
+        EXPECT_NE(message.find(platform::jsonString(uploaded + " (" + std::to_string(press.sent) + ")")),
+                  std::string::npos)
+            << message;
+        EXPECT_EQ(g.state().noveVrazdy, press.left);
+        EXPECT_NE(g.dataFile().find("noveVrazdy=" + std::to_string(press.left) + "\n"), std::string::npos);
+        EXPECT_EQ(allKills(g), std::to_string(press.total));
+        g.run("answer ok");
+    }
+    EXPECT_EQ(serverTotal(server.url()), "\"" + std::to_string(cap + 3) + "\"");
 }

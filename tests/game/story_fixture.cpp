@@ -1,5 +1,8 @@
 #include "story_fixture.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "inventory/inventory_panel.h"
 
 namespace testing_support {
@@ -43,6 +46,48 @@ std::string StoryTest::slots() { return inventory::describeSlots(g.runtime()); }
 std::vector<int> StoryTest::numbers(const std::string& event) const {
     std::vector<int> out;
     for (const auto& line : g.events(event)) out.push_back(std::stoi(line));
+    return out;
+}
+
+platform::Object& StoryTest::object(const std::string& name) {
+    platform::Object* o = g.runtime().findVisibleByName(name);
+    if (!o) throw std::runtime_error("no " + name + " in " + scene());
+    return *o;
+}
+
+int StoryTest::frameOf(const std::string& name) {
+    platform::Object* o = g.runtime().findVisibleByName(name);
+    return o ? o->frame : -1;
+}
+
+std::string StoryTest::lookOf(const std::string& name) {
+    const platform::Sprite* sprite = object(name).sprite();
+    return sprite ? sprite->name : "none";
+}
+
+std::vector<const platform::ObjectType*> StoryTest::fillInventory(
+    const std::vector<const platform::ObjectType*>& except) {
+    std::vector<const platform::ObjectType*> put;
+    for (const platform::ObjectType* kind : inventory::allKinds()) {
+        if (slots().find('-') == std::string::npos) break;
+        if (std::find(except.begin(), except.end(), kind) != except.end() || carries(*kind)) continue;
+        carry({kind});
+        put.push_back(kind);
+    }
+    return put;
+}
+
+void StoryTest::useUpAll(const std::vector<const platform::ObjectType*>& kinds) {
+    for (const auto* kind : kinds) inventory::useUp(g.runtime(), *kind);
+}
+
+std::vector<std::string> StoryTest::feedback() const {
+    std::vector<std::string> out;
+    for (const auto& line : g.transcript()) {
+        std::string event = line.substr(line.find(' ') + 1);
+        if (event.rfind("vibrate ", 0) == 0 || event.rfind("message ", 0) == 0)
+            out.push_back(event.substr(0, event.find(" id=")));
+    }
     return out;
 }
 

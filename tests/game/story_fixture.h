@@ -41,6 +41,21 @@ protected:
     std::string slots();
     // Whether a visible object of that type is in the scene (or persistent).
     bool shows(const std::string& name) { return g.runtime().findVisibleByName(name) != nullptr; }
+    // The first visible object of that type; the test ends if there is none.
+    platform::Object& object(const std::string& name);
+    // The frame it shows, or -1 when it is not there.
+    int frameOf(const std::string& name);
+    // The name of the sprite it shows, or "none".
+    std::string lookOf(const std::string& name);
+    bool carries(const platform::ObjectType& kind) { return g.runtime().find(kind) != nullptr; }
+    bool dataHas(const std::string& text) { return g.dataFile().find(text) != std::string::npos; }
+    // Fills every free slot with kinds not carried and not in `except`; gives
+    // the kinds it put in.
+    std::vector<const platform::ObjectType*> fillInventory(const std::vector<const platform::ObjectType*>& except);
+    void useUpAll(const std::vector<const platform::ObjectType*>& kinds);
+    // The messages and vibrations since the transcript was cleared, in their
+    // order, as "message N" and "vibrate E".
+    std::vector<std::string> feedback() const;
 
     HeadlessGame g;
 

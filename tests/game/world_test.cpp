@@ -247,6 +247,19 @@ TEST_F(WorldTest, NoTwoTouchAreasOfAStorySceneOverlapAndNoneLiesUnderThePanel) {
     }
 }
 
+TEST_F(WorldTest, EverythingToTouchInAStorySceneIsAtLeastAFingertipWideAndHigh) {
+    constexpr double kFingertip = 44;  // logical pixels
+    for (core::SceneName where : kStoryScenes) {
+        enter(where);
+        for (auto* o : g.runtime().objects()) {
+            platform::Box b = o->bbox();
+            if (o->persistent() || !o->visible || b.empty()) continue;
+            EXPECT_GE(b.right - b.left, kFingertip) << where.value << " " << o->typeName();
+            EXPECT_GE(b.bottom - b.top, kFingertip) << where.value << " " << o->typeName();
+        }
+    }
+}
+
 TEST_F(WorldTest, EverySceneCanBeEnteredAndDrawnAndCreatesEveryDispatchTarget) {
     std::set<const platform::ObjectType*> created;
     auto shot = testing_support::freshDir("shots");

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <latch>
 #include <limits>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace dravenka::server::test {
 namespace {
@@ -68,6 +71,54 @@ TEST(KillStore, TwoConnectionsOnOneFileLoseNothing) {
   EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal");
   sqlite3_finalize(mode);
   sqlite3_close(raw);
+}
+
+// Each store answers the total from memory, yet sees at once what another store on the
+// same file committed, even one that opened, added and closed between two of its reads.
+TEST(KillStore, TotalFollowsCommitsOfOtherStoresOnTheFile) {
+  TempDir dir;
+  const std::string path = dir.path("kills.sqlite").string();
+  KillStore first(path);
+  KillStore second(path);
+  EXPECT_EQ(first.add(3), 3);
+  EXPECT_EQ(first.knownTotal(), 3);
+  EXPECT_EQ(second.total(), 3);
+  EXPECT_EQ(second.add(4), 7);
+  EXPECT_EQ(first.total(), 7);
+  {
+    KillStore passing(path);
+    EXPECT_EQ(passing.add(5), 12);
+  }
+  EXPECT_EQ(first.total(), 12);
+  EXPECT_EQ(second.total(), 12);
+  // Read back once, known again until someone else commits.
+  EXPECT_EQ(first.knownTotal(), 12);
+}
+
+// Uploads queued together are each answered the total they would have had alone, in
+// the order they came; one that would pass the largest count is refused on its own.
+TEST(KillStore, UploadsQueuedTogetherAreEachAnsweredTheirOwnTotal) {
+  TempDir dir;
+  KillStore store(dir.path("kills.sqlite").string());
+  const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+  ASSERT_EQ(store.add(max - 10), max - 10);
+  const std::vector<std::int64_t> counts = {4, 7, 6, 0, 1};
+  const std::vector<std::optional<std::int64_t>> expected = {max - 6, std::nullopt, max, max, std::nullopt};
+  std::vector<StoreAnswer> answers(counts.size());
+  std::latch answered(static_cast<std::ptrdiff_t>(counts.size()));
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    store.add(counts[i], [&, i](const StoreAnswer& answer) {
+      answers[i] = answer;
+      answered.count_down();
+    });
+  }
+  answered.wait();
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(answers[i].total, expected[i]);
+    EXPECT_EQ(answers[i].failure, "");
+  }
+  EXPECT_EQ(store.total(), max);
 }
 
 }  // namespace

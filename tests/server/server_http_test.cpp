@@ -55,7 +55,8 @@ TEST_F(ServerHttp, UppercaseDigestIsAccepted) {
 
 TEST_F(ServerHttp, CountAtTheCapIsAccepted) {
   RunningServer server(db, unlimitedSettings());
-  EXPECT_EQ(server.get(uploadTarget("1000")).body, "1000");
+  const std::string cap = std::to_string(buildSettings::uploadCap);
+  EXPECT_EQ(server.get(uploadTarget(cap)).body, cap);
 }
 
 // Each bad upload is refused with a 4xx and a reason, and the total stays as it was.
@@ -66,6 +67,7 @@ TEST_F(ServerHttp, BadUploadsAreRefusedAndChangeNothing) {
   ASSERT_EQ(server.get(uploadTarget("2")).body, "2");
   const auto hashOf = [](const std::string& count) { return uploadDigest(count, testSecret); };
   const std::string h3 = hashOf("3");
+  const std::string overCap = std::to_string(buildSettings::uploadCap + 1);
   struct Case {
     const char* what;
     std::string query;
@@ -82,7 +84,7 @@ TEST_F(ServerHttp, BadUploadsAreRefusedAndChangeNothing) {
       {"plus sign", "vrazd=+3&hash=" + hashOf("+3"), 400},
       {"leading zero", "vrazd=03&hash=" + hashOf("03"), 400},
       {"double zero", "vrazd=00&hash=" + hashOf("00"), 400},
-      {"over the cap", "vrazd=1001&hash=" + hashOf("1001"), 400},
+      {"over the cap", "vrazd=" + overCap + "&hash=" + hashOf(overCap), 400},
       {"non-digits", "vrazd=3a&hash=" + hashOf("3a"), 400},
       {"decimal point", "vrazd=3.0&hash=" + hashOf("3.0"), 400},
       {"percent-encoded digit", "vrazd=%33&hash=" + h3, 400},

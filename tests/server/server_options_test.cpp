@@ -22,7 +22,7 @@ TEST(ServerOptions, DefaultsStandWithoutFlags) {
   EXPECT_EQ(parsed.options->db, "dravenka.sqlite");
   EXPECT_EQ(parsed.options->address, "127.0.0.1");
   EXPECT_EQ(parsed.options->secretFile, "/etc/secret");
-  EXPECT_EQ(parsed.options->cap, 1000);
+  EXPECT_EQ(parsed.options->cap, buildSettings::uploadCap);  // the game sends no more in one upload
   EXPECT_EQ(parsed.options->burst, 5);
   EXPECT_EQ(parsed.options->rate, 1.0);
   EXPECT_EQ(parsed.options->latestVersion, 104);
@@ -32,7 +32,7 @@ TEST(ServerOptions, DefaultsStandWithoutFlags) {
 TEST(ServerOptions, BothFlagFormsAreRead) {
   const ParsedOptions parsed = parse({"--db", "k.sqlite", "--port=0", "--address", "0.0.0.0", "--secret-file=s.txt",
                                       "--cap", "9223372036854775807", "--burst=2", "--rate", "0.25",
-                                      "--latest-version", "105", "--help"});
+                                      "--latest-version", "105", "--play-dir=web/play", "--help"});
   ASSERT_TRUE(parsed.options) << parsed.error;
   const ServerOptions& o = *parsed.options;
   EXPECT_EQ(o.db, "k.sqlite");
@@ -43,6 +43,7 @@ TEST(ServerOptions, BothFlagFormsAreRead) {
   EXPECT_EQ(o.burst, 2);
   EXPECT_EQ(o.rate, 0.25);
   EXPECT_EQ(o.latestVersion, 105);
+  EXPECT_EQ(o.playDir, "web/play");
   EXPECT_TRUE(o.help);
 }
 
@@ -52,7 +53,7 @@ TEST(ServerOptions, MistakesAreReported) {
       {"--port", "65536"},   {"--port", "-1"},       {"--port", "80x"},  {"--burst", "0"},
       {"--rate", "-1"},      {"--rate", "nan"},      {"--rate", "inf"},  {"--cap", "-1"},
       {"--cap", "9223372036854775808"}, {"--secret-file="}, {"--db", ""}, {"--latest-version", "1.5"},
-      {"--PORT", "80"},
+      {"--PORT", "80"},      {"--play-dir", ""},
   };
   for (const auto& args : mistakes) {
     const ParsedOptions parsed = parse(args);
@@ -64,9 +65,11 @@ TEST(ServerOptions, MistakesAreReported) {
 TEST(ServerOptions, HelpNamesEveryFlagWithItsDefault) {
   ServerOptions defaults;
   defaults.secretFile = "/build/upload_secret.txt";
+  defaults.playDir = "/build-web/play";
   const std::string help = flagHelp(defaults);
   for (const char* expected : {"--db", "--port", "--address", "--secret-file", "--cap", "--burst", "--rate",
-                               "--latest-version", "--help", "/build/upload_secret.txt", "8765", "104"}) {
+                               "--latest-version", "--play-dir", "--help", "/build/upload_secret.txt", "8765", "104",
+                               "/build-web/play"}) {
     EXPECT_NE(help.find(expected), std::string::npos) << expected;
   }
 }

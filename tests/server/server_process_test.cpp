@@ -13,8 +13,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -229,6 +231,125 @@ TEST_F(RunningProgram, LogsEachRequestButNeverTheSecret) {
   }
   EXPECT_EQ(loggedStatuses, sentStatuses);
   EXPECT_NE(log.find(" 127.0.0.1 GET " + uploadTarget("3") + " 200\n"), std::string::npos) << log;
+}
+
+// Uploads from a few clients, each on its own connection as the game makes them, until
+// told to stop; what the server answered is summed up.
+class UploadLoad {
+ public:
+  explicit UploadLoad(int port) {
+    for (int t = 0; t < 8; ++t) {
+      clients_.emplace_back([this, port, t] {
+        for (int i = 0; i < 20000 && !stop_; ++i) {
+          const int count = 1 + (t + i) % 9;
+          const Reply reply = fetch(port, uploadTarget(std::to_string(count)));
+          if (reply.status == 200) {
+            answered_ += count;
+            ++answeredUploads_;
+          } else if (reply.status < 0) {
+            unanswered_ += count;
+          } else {
+            ++refused_;
+          }
+        }
+      });
+    }
+  }
+  ~UploadLoad() { finish(); }
+
+  bool waitForAnswers(long uploads, std::chrono::seconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (answeredUploads_ < uploads && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    return answeredUploads_ >= uploads;
+  }
+  void finish() {
+    stop_ = true;
+    for (auto& client : clients_) {
+      if (client.joinable()) client.join();
+    }
+  }
+  long long answered() const { return answered_; }
+  long long unanswered() const { return unanswered_; }
+  long refused() const { return refused_; }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<long long> answered_{0};
+  std::atomic<long long> unanswered_{0};
+  std::atomic<long> answeredUploads_{0};
+  std::atomic<long> refused_{0};
+  std::vector<std::thread> clients_;
+};
+
+class SharedDatabase : public ::testing::Test {
+ protected:
+  void SetUp() override { writeFile(dir.path("secret.txt"), std::string(testSecret) + "\n"); }
+
+  // A server program on the shared file; its log goes to its own folder.
+  std::unique_ptr<ServerProcess> startServer(const TempDir& logs, int& port) {
+    auto process = std::make_unique<ServerProcess>(
+        logs, std::vector<std::string>{"--port", "0", "--secret-file", dir.path("secret.txt").string(), "--db",
+                                       dir.path("kills.sqlite").string(), "--burst", "1000000000", "--rate",
+                                       "1000000000"});
+    port = portFromListeningLine(process->readStdout(10s, true));
+    return process;
+  }
+
+  TempDir dir;
+};
+
+// A second server on a file that another keeps busy with uploads starts every time, and
+// the two together count every upload that either answered.
+TEST_F(SharedDatabase, SecondServerStartsBesideABusyOneAndBothCountEveryUpload) {
+  TempDir busyLogs;
+  int busyPort = -1;
+  const auto busy = startServer(busyLogs, busyPort);
+  ASSERT_GT(busyPort, 0) << busy->stderrText();
+  UploadLoad load(busyPort);
+  ASSERT_TRUE(load.waitForAnswers(20, 10s));
+
+  long long secondAnswered = 0;
+  for (int start = 0; start < 5; ++start) {
+    SCOPED_TRACE(start);
+    TempDir logs;
+    int port = -1;
+    const auto second = startServer(logs, port);
+    ASSERT_GT(port, 0) << second->stderrText();
+    for (int i = 0; i < 10; ++i) {
+      const Reply reply = fetch(port, uploadTarget("5"));
+      EXPECT_EQ(reply.status, 200) << reply.body;
+      if (reply.status == 200) secondAnswered += 5;
+    }
+    second->signal(SIGTERM);
+    EXPECT_EQ(second->waitForExit(10s), 0);
+  }
+  load.finish();
+
+  EXPECT_EQ(load.refused(), 0);
+  EXPECT_EQ(load.unanswered(), 0);
+  EXPECT_EQ(fetch(busyPort, "/vrazdy.php").body, std::to_string(load.answered() + secondAnswered));
+  busy->signal(SIGTERM);
+  EXPECT_EQ(busy->waitForExit(10s), 0);
+}
+
+// Killed in the middle of uploads, the server has lost none that it answered, and the
+// total holds nothing that was never sent.
+TEST_F(SharedDatabase, ServerKilledMidLoadKeepsEveryAnsweredUpload) {
+  TempDir logs;
+  int port = -1;
+  const auto server = startServer(logs, port);
+  ASSERT_GT(port, 0) << server->stderrText();
+  UploadLoad load(port);
+  ASSERT_TRUE(load.waitForAnswers(200, 10s));
+  server->signal(SIGKILL);
+  server->waitForExit(10s);
+  load.finish();
+
+  EXPECT_EQ(load.refused(), 0);
+  RunningServer restarted(dir.path("kills.sqlite"), unlimitedSettings());
+  const long long total = std::stoll(restarted.total());
+  EXPECT_GE(total, load.answered());
+  EXPECT_LE(total, load.answered() + load.unanswered());
 }
 
 }  // namespace

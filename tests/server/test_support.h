@@ -2,8 +2,10 @@
 
 #include "game_server.h"
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -36,6 +38,30 @@ Reply fetch(int port, const std::string& target, const std::string& method = "GE
 
 // The query of a well-formed upload of `count` signed with `secret`.
 std::string uploadTarget(const std::string& count, const std::string& secret = testSecret);
+
+// A plain TCP client on loopback, from a chosen source address (any of 127.0.0.0/8),
+// for what an HTTP client library hides: slow senders, pipelining, raw bytes.
+class RawClient {
+ public:
+  RawClient(const std::string& fromAddress, int port);
+  ~RawClient();
+  RawClient(const RawClient&) = delete;
+  RawClient& operator=(const RawClient&) = delete;
+
+  bool connected() const { return fd_ >= 0; }
+  bool send(std::string_view bytes);
+  // Waits up to `timeout` for `count` whole responses; `heads[i]` marks a reply to a
+  // HEAD, which has no body whatever its Content-Length says. Fewer when the server
+  // closed the connection or the time ran out.
+  std::vector<Reply> replies(std::size_t count, std::chrono::milliseconds timeout, std::vector<bool> heads = {});
+  // True once the server has closed the connection (end of stream or reset), waiting
+  // at most `timeout`; bytes it sent before are skipped.
+  bool closedByServer(std::chrono::milliseconds timeout);
+
+ private:
+  int fd_ = -1;
+  std::string received_;
+};
 
 // A GameServer serving on a free loopback port on its own thread.
 class RunningServer {

@@ -1,11 +1,14 @@
-// Draws the pictures of docs/: every widget in each of its frames, long
-// message dialogs in both languages, and the start notice.
+// Draws the pictures of docs/: every widget in each of its frames, dialogs
+// over the intro and the street in both languages, the inventory panel, a
+// drag, the start notice, the menu with buttons held, the places, the
+// endings and the hotspot finder.
 //   build/tools/doc_screens/dravenka_doc_screens OUTPUT_DIR
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "build_settings.h"
 #include "core/buttons.h"
@@ -124,12 +127,14 @@ void panelFrom(platform::Runtime& rt, size_t first) {
     for (size_t k = first; k < kinds.size() && k < first + 12; ++k) inventory::scrVlozitDoInventare(rt, *kinds[k]);
 }
 
+using Prepare = std::function<void(platform::HeadlessPlatform&)>;
+
 struct Shot {
     const char* file;
     const char* language;
     bool offline;
     // Brings the game to the frame to draw.
-    std::function<void(platform::HeadlessPlatform&)> prepare;
+    Prepare prepare;
     const char* dataFile = "";  // data.dat at launch
 };
 
@@ -139,14 +144,13 @@ void goTo(platform::HeadlessPlatform& p, const char* scene) {
     p.runtime().step();
 }
 
-std::function<void(platform::HeadlessPlatform&)> scene(const char* name) {
+Prepare scene(const char* name) {
     return [name](platform::HeadlessPlatform& p) { goTo(p, name); };
 }
 
 // A scene with what it says on entry closed, and the story flags it needs;
 // story scenes show the inventory panel.
-std::function<void(platform::HeadlessPlatform&)> quietScene(const char* name, bool story, int konec = 0,
-                                                            int gunStoreKnown = 0) {
+Prepare quietScene(const char* name, bool story, int konec = 0, int gunStoreKnown = 0) {
     return [=](platform::HeadlessPlatform& p) {
         auto& state = core::gameOf(p.runtime()).state;
         state.konec = konec;
@@ -155,6 +159,65 @@ std::function<void(platform::HeadlessPlatform&)> quietScene(const char* name, bo
         goTo(p, name);
         while (p.runtime().dialogs().answerTop(platform::DialogStatus::Ok)) p.runtime().step();
         p.runtime().step();
+    };
+}
+
+// The dark items, and the bottle that melts into dark scenes.
+void carryDarkItems(platform::Runtime& rt) {
+    using namespace inventory;
+    for (const ObjectType* kind : {&objTlumicInv::type, &objPistoleInv::type, &objRukaviceInv::type,
+                                   &objFlaskaInv::type, &objBrokovniceInv::type, &objKlesteInv::type,
+                                   &objPivoInv::type, &objKamenInv::type})
+        scrVlozitDoInventare(rt, *kind);
+}
+
+// Holds the finger down on (x, y), and moves it to (toX, toY) when given.
+void hold(platform::HeadlessPlatform& p, platform::Point at, std::optional<platform::Point> to = {}) {
+    p.runtime().pressAt(at);
+    p.runtime().step();
+    if (!to) return;
+    p.runtime().moveTo(*to);
+    p.runtime().step();
+}
+
+// What `reach` shows, with the first button of the topmost dialog held.
+Prepare firstAnswerHeld(Prepare reach) {
+    return [=](platform::HeadlessPlatform& p) {
+        reach(p);
+        platform::Box b = p.runtime().dialogs().topLayout().buttons.at(0).box;
+        hold(p, {(b.left + b.right) / 2, (b.top + b.bottom) / 2});
+    };
+}
+
+// What `reach` shows, then message or question `number` over it, its first
+// button held if asked.
+Prepare dialogOver(Prepare reach, bool question, int number, bool held = false) {
+    Prepare shown = [=](platform::HeadlessPlatform& p) {
+        reach(p);
+        auto& feedback = core::gameOf(p.runtime()).feedback;
+        if (question) feedback.question(number);
+        else feedback.message(number);
+        p.runtime().step();
+    };
+    return held ? firstAnswerHeld(shown) : shown;
+}
+
+// The street with the dark items in the panel.
+Prepare streetWithItems() {
+    return [](platform::HeadlessPlatform& p) {
+        quietScene("roomUlice", true)(p);
+        carryDarkItems(p.runtime());
+        p.runtime().step();
+    };
+}
+
+// A finger held still on an empty spot until the hotspots show.
+std::function<void(platform::HeadlessPlatform&)> hotspots(const char* name, platform::Point emptySpot) {
+    return [=](platform::HeadlessPlatform& p) {
+        quietScene(name, true)(p);
+        p.runtime().moveTo(emptySpot);
+        p.runtime().pressAt(emptySpot);
+        for (int i = 0; i <= p.runtime().secondsToSteps(platform::Runtime::kHotspotHold); ++i) p.runtime().step();
     };
 }
 
@@ -169,11 +232,15 @@ void shoot(const Shot& shot, const std::filesystem::path& out, const std::filesy
     o.fonts = world::Program::fonts();
     o.sink = [](const std::string&) {};
     platform::HeadlessPlatform p(o);
-    world::Program program(p.runtime(), {buildSettings::assetsDir, "", "", "", "", "", ""});
+    world::Program program(p.runtime(), {buildSettings::assetsDir, "", "", "", "", "", "", buildSettings::uploadCap});
     p.runtime().addScene({"docWidgets", false, "bgNastaveni", widgets});
     p.runtime().addScene({"docDialog", false, "bgMenu", [](platform::Runtime& rt) { rt.create<ShowMessage>(0, 0); }});
     p.runtime().addScene({"docPanel1", false, "bgIntro1", [](platform::Runtime& rt) { panelFrom(rt, 0); }});
     p.runtime().addScene({"docPanel2", false, "bgIntro1", [](platform::Runtime& rt) { panelFrom(rt, 12); }});
+    p.runtime().addScene({"docPanelDark", false, "bgIntro3", [](platform::Runtime& rt) {
+                              inventory::createPanel(rt);
+                              carryDarkItems(rt);
+                          }});
     program.start();
     p.runtime().step();
     program.game().state.vibrace = 0;
@@ -200,10 +267,31 @@ int main(int argc, char** argv) {
         {"dialog-cs.png", "cs", false, scene("docDialog")},
         {"inventory-1.png", "en", false, scene("docPanel1")},
         {"inventory-2.png", "cs", false, scene("docPanel2")},
+        {"inventory-dark.png", "en", false, scene("docPanelDark")},
+        {"dialog-intro-message-en.png", "en", true, scene("roomIntro4")},
+        {"dialog-intro-message-cs.png", "cs", true, firstAnswerHeld(scene("roomIntro1"))},
+        {"dialog-intro-question-en.png", "en", true, dialogOver(scene("roomIntro4"), true, 181)},
+        {"dialog-intro-question-cs.png", "cs", true, dialogOver(scene("roomIntro2"), true, 181, true)},
+        {"dialog-street-message-en.png", "en", true, dialogOver(streetWithItems(), false, 120)},
+        {"dialog-street-message-cs.png", "cs", true, dialogOver(streetWithItems(), false, 8, true)},
+        {"dialog-street-question-en.png", "en", true, dialogOver(streetWithItems(), true, 179, true)},
+        {"dialog-street-question-cs.png", "cs", true, dialogOver(streetWithItems(), true, 180)},
+        {"drag.png", "en", true,
+         [](platform::HeadlessPlatform& p) {
+             streetWithItems()(p);
+             hold(p, inventory::objInventar::slotCentre(1), platform::Point{560, 330});
+         }},
         {"start-en.png", "en", true, nullptr},
         {"start-cs.png", "cs", true, nullptr},
+        {"start-held-en.png", "en", true, [](platform::HeadlessPlatform& p) { hold(p, {300, 440}); }},
+        {"start-held-cs.png", "cs", true, [](platform::HeadlessPlatform& p) { hold(p, {300, 440}); }},
         {"menu-checking.png", "en", false, nullptr},
         {"menu-checked.png", "en", false, replyToVersionCheck},
+        {"menu-held.png", "en", false,
+         [=](platform::HeadlessPlatform& p) {
+             replyToVersionCheck(p);
+             hold(p, {630, 400});  // the trophy
+         }},
         {"settings-en.png", "en", true, scene("roomNastaveni")},
         {"settings-cs.png", "cs", true, scene("roomNastaveni")},
         {"intro-1.png", "en", true, scene("roomIntro1")},
@@ -214,6 +302,7 @@ int main(int argc, char** argv) {
         {"map.png", "en", true, quietScene("roomMapa", true)},
         {"map-gun-store.png", "en", true, quietScene("roomMapa", true, 0, 1)},
         {"pub-front.png", "en", true, quietScene("roomHospodaVenku", true)},
+        {"hotspots.png", "en", true, hotspots("roomHospodaUvnitr", {680, 200})},
         {"ending-police.png", "en", true, quietScene("roomPolicie", false, 6)},
         {"ending-nuke.png", "en", true, quietScene("roomAtomovka", false, 2)},
         {"ending-beach.png", "en", true, quietScene("roomPlaz", false)},
@@ -231,7 +320,15 @@ int main(int argc, char** argv) {
          "rukavice=1\nbezpecnostniKamera=1\nzvonek=1\nhospodsky=1\nprodejceZbraniAtomovka=1\nreznik=1\n"
          "zastrelenProdavacem=1\ntvojeVrazdy=7\nnoveVrazdy=7\n"},
     };
-    for (const Shot& shot : shots) shoot(shot, out, data);
+    int failed = 0;
+    for (const Shot& shot : shots) {
+        try {
+            shoot(shot, out, data);
+        } catch (const platform::AssetError& e) {
+            std::fprintf(stderr, "dravenka_doc_screens: %s not drawn: %s\n", shot.file, e.message.c_str());
+            ++failed;
+        }
+    }
     std::filesystem::remove_all(data);
-    return 0;
+    return failed ? 1 : 0;
 }

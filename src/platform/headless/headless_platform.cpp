@@ -3,23 +3,12 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
-#include <cstdlib>
-
 namespace platform {
-
-namespace {
-
-std::filesystem::path makeTempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dravenka-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw AssetError{"cannot make a temporary data folder"};
-    return pattern;
-}
-
-}  // namespace
 
 HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
     : options_(std::move(options)),
-      dataDir_(options_.dataDir.empty() ? makeTempDir() : options_.dataDir),
+      temporaryFolder_(options_.dataDir.empty() ? std::make_unique<TemporaryFolder>() : nullptr),
+      dataDir_(temporaryFolder_ ? temporaryFolder_->path() : options_.dataDir),
       transcript_([this] { return runtimeForSteps_ ? runtimeForSteps_->stepCount() : 0L; }, options_.sink),
       sprites_(options_.assetsDir / "svg"),
       audio_(options_.assetsDir / "sounds", transcript_),

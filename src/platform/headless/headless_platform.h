@@ -9,6 +9,7 @@
 
 #include "platform/curl_http.h"
 #include "platform/headless/recording_services.h"
+#include "platform/headless/temporary_folder.h"
 #include "platform/ini_storage.h"
 #include "platform/runtime.h"
 #include "platform/sdl/sdl_canvas.h"
@@ -17,7 +18,7 @@ namespace platform {
 
 struct HeadlessOptions {
     std::filesystem::path assetsDir;
-    std::filesystem::path dataDir;  // empty: a new temporary folder
+    std::filesystem::path dataDir;  // empty: a new temporary folder, removed when the run ends
     std::string phoneLanguage = "en";
     bool offline = false;
     std::string serverUrl;  // non-empty: requests go out for real
@@ -54,6 +55,7 @@ public:
 
 private:
     HeadlessOptions options_;
+    std::unique_ptr<TemporaryFolder> temporaryFolder_;  // the data folder when none is given; goes last
     std::filesystem::path dataDir_;
     Runtime* runtimeForSteps_ = nullptr;
     LineTranscript transcript_;

@@ -78,6 +78,11 @@ void HeadlessAudio::stop(const std::string& sound) {
     if (stopped) transcript_.record("sound-stop", sound);
 }
 
+void HeadlessAudio::stopAll() {
+    for (auto& p : playing_)
+        if (!p.sound.empty()) stop(std::string(p.sound));
+}
+
 void HeadlessAudio::advance(double seconds) {
     for (auto& p : playing_) {
         if (p.sound.empty() || p.left < 0) continue;

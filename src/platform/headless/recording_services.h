@@ -20,6 +20,7 @@ public:
     void play(const std::string& sound, bool loop, int priority) override;
     bool isPlaying(const std::string& sound) override;
     void stop(const std::string& sound) override;
+    void stopAll() override;
     void advance(double seconds) override;
 
 private:

@@ -1,6 +1,8 @@
 #include "platform/headless/script_driver.h"
 
 #include <chrono>
+#include <cmath>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -31,6 +33,55 @@ std::string formatCoordinate(double v) {
     out << v;
     return out.str();
 }
+
+// Draws nothing and keeps the texts with where they go, measured as the real
+// canvas measures them, so that layouts come out as on the screen.
+class TextCanvas final : public Canvas {
+public:
+    explicit TextCanvas(Canvas& metrics) : metrics_(metrics) {}
+    void drawText(double x, double y, std::string_view text) override { keep(x, y, text); }
+    void drawTextWrapped(double x, double y, std::string_view text, double, double) override { keep(x, y, text); }
+    void drawSprite(const Sprite&, int, double, double, double, double) override {}
+    void drawShadow(const Sprite&, int, double, double, double) override {}
+    void drawSpriteSliced(const Sprite&, int, const Box&, double) override {}
+    void drawLine(double, double, double, double, double) override {}
+    void drawRect(double, double, double, double, bool) override {}
+    void drawCircle(double, double, double) override {}
+    double textWidth(const std::string& font, std::string_view text) override {
+        return metrics_.textWidth(font, text);
+    }
+    double lineHeight(const std::string& font) override { return metrics_.lineHeight(font); }
+
+    // "TEXT"@X,Y for each text, in drawing order.
+    std::string listing() const {
+        std::string out;
+        for (const Kept& k : kept_)
+            out += (out.empty() ? "" : " ") + jsonString(k.text) + "@" + formatCoordinate(k.x) + "," +
+                   formatCoordinate(k.y);
+        return out;
+    }
+
+private:
+    struct Kept {
+        std::string text;
+        double x, y;
+    };
+    // An outlined text is drawn nine times a pixel apart: kept once, where
+    // its last copy goes.
+    void keep(double x, double y, std::string_view text) {
+        if (text.empty()) return;
+        while (!kept_.empty() && kept_.back().text == text && std::abs(kept_.back().x - x) <= 1 &&
+               std::abs(kept_.back().y - y) <= 1)
+            kept_.pop_back();
+        kept_.push_back({std::string(text), x, y});
+    }
+
+    Canvas& metrics_;
+    std::vector<Kept> kept_;
+};
+
+// Includes deeper than this are a loop.
+constexpr int kMostNestedIncludes = 16;
 
 }  // namespace
 
@@ -129,6 +180,50 @@ bool ScriptDriver::waitHttp() {
     return true;
 }
 
+bool ScriptDriver::include(const std::vector<std::string>& args) {
+    if (args.size() != 2) return fail("expected include FILE");
+    if (includeDepth_ == kMostNestedIncludes) return fail("includes nested too deep: " + args[1]);
+    std::filesystem::path file = folder_ / args[1];
+    std::ifstream in(file);
+    if (!std::filesystem::is_regular_file(file) || !in) return fail("cannot read included script " + file.string());
+    std::filesystem::path outer = folder_;
+    folder_ = file.parent_path();
+    ++includeDepth_;
+    std::string line;
+    int number = 0;
+    bool ok = true;
+    while (ok && !finished() && std::getline(in, line)) {
+        ++number;
+        ok = execute(line);
+    }
+    --includeDepth_;
+    folder_ = outer;
+    if (!ok) error_ = file.string() + ":" + std::to_string(number) + ": " + error_;
+    return ok;
+}
+
+bool ScriptDriver::where(const std::vector<std::string>& args) {
+    Point at;
+    if (args.size() != 2) return fail("expected where NAME");
+    if (!resolve(args[1], at)) return false;
+    platform_.record("where", args[1] + " " + formatCoordinate(at.x) + " " + formatCoordinate(at.y));
+    return true;
+}
+
+bool ScriptDriver::hotspotKey(const std::vector<std::string>& args) {
+    if (args.size() != 2 || (args[1] != "down" && args[1] != "up")) return fail("expected hotspot-key down or up");
+    if (args[1] == "down") platform_.runtime().hotspotKeyDown();
+    else platform_.runtime().hotspotKeyUp();
+    steps(1);
+    return true;
+}
+
+void ScriptDriver::printTexts() {
+    TextCanvas canvas(platform_.runtime().services().canvas);
+    platform_.runtime().draw(canvas);
+    platform_.record("texts", canvas.listing());
+}
+
 void ScriptDriver::printObjects() {
     std::string out;
     for (Object* o : platform_.runtime().objects()) {
@@ -191,6 +286,13 @@ bool ScriptDriver::execute(const std::string& rawLine) {
         printObjects();
         return true;
     }
+    if (cmd == "texts" && args.size() == 1) {
+        printTexts();
+        return true;
+    }
+    if (cmd == "where") return where(args);
+    if (cmd == "include") return include(args);
+    if (cmd == "hotspot-key") return hotspotKey(args);
     if (cmd == "screenshot" && args.size() == 2) {
         if (!platform_.screenshot(args[1])) return fail("cannot write " + args[1]);
         return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <istream>
 #include <string>
@@ -20,6 +21,8 @@ public:
     // Runs a whole script: 0 when it ran through (or the game quit), 2 when
     // a command could not be carried out.
     int run(std::istream& script);
+    // The folder that `include` names are relative to: the script's own.
+    void setFolder(std::filesystem::path folder) { folder_ = std::move(folder); }
     const std::string& error() const { return error_; }
     bool finished() const { return platform_.runtime().quitting(); }
 
@@ -34,11 +37,17 @@ private:
     bool answer(const std::vector<std::string>& args);
     bool httpReply(const std::string& line, const std::vector<std::string>& args);
     bool waitHttp();
+    bool include(const std::vector<std::string>& args);
+    bool where(const std::vector<std::string>& args);
+    bool hotspotKey(const std::vector<std::string>& args);
     void printObjects();
+    void printTexts();
 
     HeadlessPlatform& platform_;
     StateReporter state_;
     std::string error_;
+    std::filesystem::path folder_ = ".";
+    int includeDepth_ = 0;
 };
 
 }  // namespace platform

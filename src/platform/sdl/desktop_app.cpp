@@ -11,41 +11,17 @@
 #include "platform/phone_language.h"
 #include "platform/sdl/desktop_services.h"
 #include "platform/sdl/desktop_sharing.h"
+#include "platform/sdl/fullscreen.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_canvas.h"
+#include "platform/sdl/sdl_window.h"
 
 namespace platform {
 
 namespace {
 
-struct Window {
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    ~Window() {
-        if (renderer) SDL_DestroyRenderer(renderer);
-        if (window) SDL_DestroyWindow(window);
-    }
-};
-
-// Real pixels per logical pixel of the letterboxed picture.
-double pixelScale(SDL_Renderer* renderer) {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer, &w, &h);
-    return std::max(0.25, std::min(w / double(kScreenWidth), h / double(kScreenHeight)));
-}
-
-bool isBackKey(SDL_Keycode key) { return key == SDLK_ESCAPE || key == SDLK_BACKSPACE || key == SDLK_AC_BACK; }
-
-Point fingerPoint(SDL_Renderer* renderer, SDL_Window* window, float nx, float ny) {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window, &w, &h);
-    float lx = 0, ly = 0;
-    SDL_RenderWindowToLogical(renderer, static_cast<int>(nx * w), static_cast<int>(ny * h), &lx, &ly);
-    return {lx, ly};
-}
-
 // Feeds one SDL event to the runtime; false when the window was closed.
-bool handleEvent(const SDL_Event& e, Runtime& runtime, Window& win) {
+bool handleEvent(const SDL_Event& e, Runtime& runtime, Fullscreen& fullscreen) {
     switch (e.type) {
         case SDL_QUIT:
             return false;
@@ -63,41 +39,29 @@ bool handleEvent(const SDL_Event& e, Runtime& runtime, Window& win) {
             if (e.motion.which != SDL_TOUCH_MOUSEID) runtime.moveTo({double(e.motion.x), double(e.motion.y)});
             break;
         case SDL_FINGERDOWN:
-            runtime.pressAt(fingerPoint(win.renderer, win.window, e.tfinger.x, e.tfinger.y));
+            runtime.pressAt(fingerPoint(e.tfinger.x, e.tfinger.y));
             break;
         case SDL_FINGERMOTION:
-            runtime.moveTo(fingerPoint(win.renderer, win.window, e.tfinger.x, e.tfinger.y));
+            runtime.moveTo(fingerPoint(e.tfinger.x, e.tfinger.y));
             break;
         case SDL_FINGERUP:
-            runtime.moveTo(fingerPoint(win.renderer, win.window, e.tfinger.x, e.tfinger.y));
+            runtime.moveTo(fingerPoint(e.tfinger.x, e.tfinger.y));
             runtime.releasePointer();
             break;
         case SDL_KEYDOWN:
             if (e.key.repeat) break;
             if (isBackKey(e.key.keysym.sym)) runtime.backDown();
-            if (e.key.keysym.sym == SDLK_F11) {
-                bool full = SDL_GetWindowFlags(win.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-                SDL_SetWindowFullscreen(win.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-            }
+            if (e.key.keysym.sym == SDLK_TAB) runtime.hotspotKeyDown();
+            if (e.key.keysym.sym == SDLK_F11) fullscreen.toggle();
             break;
         case SDL_KEYUP:
             if (isBackKey(e.key.keysym.sym)) runtime.backUp();
+            if (e.key.keysym.sym == SDLK_TAB) runtime.hotspotKeyUp();
             break;
         default:
             break;
     }
     return true;
-}
-
-void drawFrame(Runtime& runtime, SdlCanvas& canvas, DesktopHaptics& haptics, SDL_Renderer* renderer) {
-    canvas.setPixelScale(pixelScale(renderer));
-    double dx = 0, dy = 0;
-    haptics.shakeOffset(dx, dy);
-    canvas.setOffset(dx, dy);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    runtime.draw(canvas);
-    SDL_RenderPresent(renderer);
 }
 
 }  // namespace
@@ -116,7 +80,7 @@ int runDesktop(const DesktopOptions& options, const GameInstaller& install) {
     }
     int result = 0;
     {
-        Window win;
+        SdlWindow win;
         NullTranscript transcript;
         SpriteLibrary sprites(options.assetsDir / "svg");
         // The game starts before the window and its renderer are made, which
@@ -136,17 +100,12 @@ int runDesktop(const DesktopOptions& options, const GameInstaller& install) {
         Runtime runtime({audio, haptics, http, urls, phone, sharing, storage, transcript, canvas, sprites}, language);
         sharing.attach(runtime.dialogs());
         auto game = install(runtime);
-        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-        if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        win.window = SDL_CreateWindow("Dravenka 1", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
-                                      kScreenHeight, flags);
-        if (win.window) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_ACCELERATED);
-        if (win.window && !win.renderer) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
-        if (!win.renderer) {
+        if (!openWindow(win)) {
             std::fprintf(stderr, "dravenka: cannot open a window: %s\n", SDL_GetError());
             return 1;
         }
-        SDL_RenderSetLogicalSize(win.renderer, kScreenWidth, kScreenHeight);
+        Fullscreen fullscreen(win.window);
+        fullscreen.set(options.fullscreen);
         canvas.attach(win.renderer);
 
         Uint64 frequency = SDL_GetPerformanceFrequency();
@@ -156,9 +115,11 @@ int runDesktop(const DesktopOptions& options, const GameInstaller& install) {
             Uint64 frameStart = SDL_GetPerformanceCounter();
             SDL_Event e;
             while (SDL_PollEvent(&e))
-                if (!handleEvent(e, runtime, win)) running = false;
+                if (!handleEvent(e, runtime, fullscreen)) running = false;
             runtime.step();
-            drawFrame(runtime, canvas, haptics, win.renderer);
+            double dx = 0, dy = 0;
+            haptics.shakeOffset(dx, dy);
+            presentFrame(runtime, canvas, win.renderer, dx, dy);
             if (options.afterFrame)
                 options.afterFrame(runtime, win.window, (SDL_GetPerformanceCounter() - frameStart) * 1000.0 / frequency);
             next += frequency / static_cast<Uint64>(runtime.speed());

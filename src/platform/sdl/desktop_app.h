@@ -26,13 +26,10 @@ struct DesktopOptions {
     std::function<void(Runtime&, SDL_Window*, double frameMs)> afterFrame;
 };
 
-// Puts the game on a runtime and enters its first scene; returns what to
-// keep alive for the run.
-using GameInstaller = std::function<std::shared_ptr<void>(Runtime&)>;
-
 // The game in a resizable window: the 960 x 540 picture letterboxed and
 // sharp at any size, mouse and touch as the finger, Escape, Backspace and
-// the Back key as the Back key, F11 for fullscreen, 30 steps per second.
+// the Back key as the Back key, Tab held for the hotspots, F11 for
+// fullscreen, 30 steps per second.
 int runDesktop(const DesktopOptions& options, const GameInstaller& install);
 
 }  // namespace platform

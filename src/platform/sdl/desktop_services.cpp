@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <regex>
@@ -32,23 +31,15 @@ void DesktopHaptics::play(int effect) {
         pad && SDL_GameControllerRumble(pad, static_cast<Uint16>(e->strength * 0xFFFF),
                                         static_cast<Uint16>(e->strength * 0xFFFF), e->milliseconds) == 0)
         return;
-    shakeEnd_ = SDL_GetTicks() + static_cast<Uint32>(e->milliseconds);
-    shakeStrength_ = 2 + 6 * e->strength;
+    shake_.start(*e, SDL_GetTicks64());
 }
 
 void DesktopHaptics::stop() {
-    shakeEnd_ = 0;
+    shake_.stop();
     if (controller_) SDL_GameControllerRumble(controller_, 0, 0, 0);
 }
 
-void DesktopHaptics::shakeOffset(double& dx, double& dy) const {
-    Uint32 now = SDL_GetTicks();
-    dx = dy = 0;
-    if (now >= shakeEnd_) return;
-    double t = now / 16.0;
-    dx = shakeStrength_ * std::sin(t * 2.3);
-    dy = shakeStrength_ * std::cos(t * 3.1) * 0.6;
-}
+void DesktopHaptics::shakeOffset(double& dx, double& dy) const { shake_.offset(SDL_GetTicks64(), dx, dy); }
 
 void DesktopUrlOpener::open(const std::string& url) {
     // Only web pages are ever opened; anything else would hand a file or a

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/picture_shake.h"
 #include "platform/services.h"
 
 namespace platform {
@@ -24,8 +25,7 @@ public:
 private:
     SDL_GameController* controller();
     SDL_GameController* controller_ = nullptr;
-    Uint32 shakeEnd_ = 0;
-    double shakeStrength_ = 0;
+    PictureShake shake_;
 };
 
 class DesktopUrlOpener final : public UrlOpener {

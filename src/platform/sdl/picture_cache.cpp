@@ -25,7 +25,8 @@ double pixelBytes(double width, double height, double scale) {
 
 }  // namespace
 
-PictureCache::PictureCache(SpriteLibrary& sprites, bool ahead) : sprites_(sprites), ahead_(ahead) {
+PictureCache::PictureCache(SpriteLibrary& sprites, bool ahead)
+    : sprites_(sprites), ahead_(ahead && RasterWorkers::threaded()) {
     if (ahead_) workers_.start();
 }
 
@@ -226,6 +227,9 @@ void PictureCache::beginFrame(const std::vector<PictureRef>& drawn) {
         for (const RasterJob& job : missing) completeUpload(entries_.at(job.file));
     }
     if (ahead_ && !libraryListed_ && frame_ > 1) listLibrary();
+    // Without workers, the pictures at an older scale are made again one a
+    // frame.
+    if (!RasterWorkers::threaded()) workers_.runNext();
     auto until = std::chrono::steady_clock::now() + kUploadTimePerFrame;
     for (Entry* e = nextUpload(); e; e = nextUpload()) {
         uploadSlice(*e);

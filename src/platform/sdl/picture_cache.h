@@ -21,7 +21,9 @@ namespace platform {
 // - a frame that draws pictures never made has them made together;
 // - after the scale changes, each picture is drawn as it was, scaled, until
 //   the one at the new scale is ready.
-// Only the render thread calls it. It rasterises before it has a renderer,
+// Without threads (the browser build) nothing is made ahead: a frame makes
+// the pictures it lacks, and after a scale change one picture a frame is
+// made again. Only the render thread calls it. It rasterises before it has a renderer,
 // and uploads once it has one.
 class PictureCache {
 public:

@@ -19,9 +19,15 @@ namespace {
 // pause, so a burst of rasterising cannot pile up memory.
 constexpr size_t kDoneBytesLimit = 96u << 20;
 
+// The browser build has no threads: there every picture is rasterised on
+// the render thread when it is needed, or by runNext().
 int workerCount() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    return 0;
+#else
     unsigned cores = std::thread::hardware_concurrency();
     return static_cast<int>(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u));
+#endif
 }
 
 // The workers give way to the render thread and the GL driver's threads.
@@ -57,9 +63,19 @@ RasterWorkers::~RasterWorkers() {
     for (auto& r : done_) SDL_FreeSurface(r.surface);
 }
 
+bool RasterWorkers::threaded() { return workerCount() > 0; }
+
 void RasterWorkers::start() {
     if (!threads_.empty()) return;
     for (int i = workerCount(); i > 0; --i) threads_.emplace_back([this] { work(); });
+}
+
+void RasterWorkers::runNext() {
+    std::unique_lock lock(mutex_);
+    if (waiting_.empty()) return;
+    RasterJob job = std::move(waiting_.front());
+    waiting_.pop_front();
+    run(std::move(job), lock);
 }
 
 bool RasterWorkers::underWay(const RasterJob& job) const {

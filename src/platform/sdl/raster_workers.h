@@ -32,7 +32,8 @@ struct RasterResult {
 // Threads that rasterise SVG pictures into surfaces, taking queued jobs in
 // order. Only surfaces are made here; textures belong to the render thread.
 // The threads start with the first job unless started before, so a run that
-// never draws has none.
+// never draws has none. Where there are no threads (threaded() is false),
+// the jobs run only on the caller's thread, in finish() and runNext().
 class RasterWorkers {
 public:
     RasterWorkers() = default;
@@ -40,7 +41,10 @@ public:
     RasterWorkers(const RasterWorkers&) = delete;
     RasterWorkers& operator=(const RasterWorkers&) = delete;
 
+    static bool threaded();
     void start();
+    // Runs the first waiting job on this thread.
+    void runNext();
     // Replaces the waiting jobs; jobs already running finish, and are not
     // queued again, nor are finished ones not yet taken.
     void queue(std::vector<RasterJob> inOrder);

@@ -63,4 +63,8 @@ void SdlAudio::stop(const std::string& sound) {
         if (Mix_Playing(c) && channels_.soundOn(c) == sound) Mix_HaltChannel(c);
 }
 
+void SdlAudio::stopAll() {
+    if (open_) Mix_HaltChannel(-1);
+}
+
 }  // namespace platform

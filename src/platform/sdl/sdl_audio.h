@@ -23,6 +23,7 @@ public:
     void play(const std::string& sound, bool loop, int priority) override;
     bool isPlaying(const std::string& sound) override;
     void stop(const std::string& sound) override;
+    void stopAll() override;
     // Loads every sound now, so a missing file is reported at start-up.
     void preload(const std::string& sound) { chunk(sound); }
 

@@ -108,13 +108,47 @@ SDL_Color SdlCanvas::sdlColor() const {
     return {c.r, c.g, c.b, c.a};
 }
 
-void SdlCanvas::drawSprite(const Sprite& sprite, int frame, double x, double y, double angle, double alpha) {
-    SDL_Texture* texture = pictures_.texture(sprite, frame);
-    SDL_SetTextureAlphaMod(texture, static_cast<Uint8>(std::clamp(alpha, 0.0, 1.0) * 255));
+void SdlCanvas::copySprite(const Sprite& sprite, SDL_Texture* texture, double x, double y, double angle) {
     SDL_FRect dest{static_cast<float>(x - sprite.originX + offsetX_), static_cast<float>(y - sprite.originY + offsetY_),
                    static_cast<float>(sprite.width), static_cast<float>(sprite.height)};
     SDL_FPoint centre{static_cast<float>(sprite.originX), static_cast<float>(sprite.originY)};
     SDL_RenderCopyExF(renderer_, texture, nullptr, &dest, -angle, &centre, SDL_FLIP_NONE);
+}
+
+void SdlCanvas::drawSprite(const Sprite& sprite, int frame, double x, double y, double angle, double alpha) {
+    SDL_Texture* texture = pictures_.texture(sprite, frame);
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, static_cast<Uint8>(std::clamp(alpha, 0.0, 1.0) * 255));
+    copySprite(sprite, texture, x, y, angle);
+}
+
+void SdlCanvas::drawShadow(const Sprite& sprite, int frame, double x, double y, double alpha) {
+    SDL_Texture* texture = pictures_.texture(sprite, frame);
+    SDL_SetTextureColorMod(texture, 0, 0, 0);  // colour modulation multiplies: every colour turns black
+    SDL_SetTextureAlphaMod(texture, static_cast<Uint8>(std::clamp(alpha, 0.0, 1.0) * 255));
+    copySprite(sprite, texture, x, y, 0);
+}
+
+void SdlCanvas::drawSpriteSliced(const Sprite& sprite, int frame, const Box& box, double border) {
+    SDL_Texture* texture = pictures_.texture(sprite, frame);
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+    int tw = 0, th = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    // Column and row edges in texture pixels and on the screen.
+    int bx = static_cast<int>(std::lround(border * tw / sprite.width));
+    int by = static_cast<int>(std::lround(border * th / sprite.height));
+    const int srcX[4] = {0, bx, tw - bx, tw}, srcY[4] = {0, by, th - by, th};
+    const double dstX[4] = {box.left, box.left + border, box.right - border, box.right};
+    const double dstY[4] = {box.top, box.top + border, box.bottom - border, box.bottom};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) {
+            SDL_Rect src{srcX[column], srcY[row], srcX[column + 1] - srcX[column], srcY[row + 1] - srcY[row]};
+            SDL_FRect dest{static_cast<float>(dstX[column] + offsetX_), static_cast<float>(dstY[row] + offsetY_),
+                           static_cast<float>(dstX[column + 1] - dstX[column]),
+                           static_cast<float>(dstY[row + 1] - dstY[row])};
+            if (src.w > 0 && src.h > 0 && dest.w > 0 && dest.h > 0) SDL_RenderCopyF(renderer_, texture, &src, &dest);
+        }
 }
 
 const SdlCanvas::TextTexture& SdlCanvas::textTexture(FontPair& font, const std::string& text) {

@@ -38,6 +38,8 @@ public:
     void beginFrame(const std::vector<PictureRef>& drawn) override;
 
     void drawSprite(const Sprite& sprite, int frame, double x, double y, double angle, double alpha) override;
+    void drawShadow(const Sprite& sprite, int frame, double x, double y, double alpha) override;
+    void drawSpriteSliced(const Sprite& sprite, int frame, const Box& box, double border) override;
     void drawText(double x, double y, std::string_view text) override;
     void drawTextWrapped(double x, double y, std::string_view text, double separation, double width) override;
     void drawLine(double x1, double y1, double x2, double y2, double width) override;
@@ -58,6 +60,7 @@ private:
     };
 
     FontPair& fontPair(const std::string& name);
+    void copySprite(const Sprite& sprite, SDL_Texture* texture, double x, double y, double angle);
     const TextTexture& textTexture(FontPair& font, const std::string& text);
     void fillPolygon(const std::vector<SDL_FPoint>& points);
     void clearTexts();
