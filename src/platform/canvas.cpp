@@ -1,12 +1,28 @@
 #include "platform/canvas.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <fstream>
-#include <regex>
+#include <set>
 #include <sstream>
 
 namespace platform {
 
 namespace {
+
+// The value of attribute `name` ("width") in the SVG root element `root`.
+bool attribute(std::string_view root, std::string_view name, double& value) {
+    for (size_t at = root.find(name); at != std::string_view::npos; at = root.find(name, at + 1)) {
+        bool wholeName = at > 0 && std::isspace(static_cast<unsigned char>(root[at - 1]));
+        if (!wholeName || root.substr(at + name.size(), 2) != "=\"") continue;
+        std::string digits(root.substr(at + name.size() + 2, 24));
+        char* end = nullptr;
+        value = std::strtod(digits.c_str(), &end);
+        return end != digits.c_str();
+    }
+    return false;
+}
 
 // The size that an SVG file declares on its root element.
 bool svgSize(const std::filesystem::path& file, double& width, double& height) {
@@ -15,16 +31,11 @@ bool svgSize(const std::filesystem::path& file, double& width, double& height) {
     std::string head(4096, '\0');
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
     head.resize(static_cast<size_t>(in.gcount()));
-    std::smatch svg;
-    if (!std::regex_search(head, svg, std::regex("<svg[^>]*>"))) return false;
-    std::string root = svg.str();
-    std::smatch w, h;
-    if (!std::regex_search(root, w, std::regex("\\swidth=\"([0-9.]+)")) ||
-        !std::regex_search(root, h, std::regex("\\sheight=\"([0-9.]+)")))
-        return false;
-    width = std::stod(w[1]);
-    height = std::stod(h[1]);
-    return width > 0 && height > 0;
+    size_t open = head.find("<svg");
+    size_t close = open == std::string::npos ? open : head.find('>', open);
+    if (close == std::string::npos) return false;
+    std::string_view root(head.data() + open, close - open);
+    return attribute(root, "width", width) && attribute(root, "height", height) && width > 0 && height > 0;
 }
 
 }  // namespace
@@ -58,6 +69,19 @@ void SpriteLibrary::setOrigin(const std::string& name, double x, double y) {
         it->second->originX = x;
         it->second->originY = y;
     }
+}
+
+std::vector<std::string> SpriteLibrary::names() const {
+    std::set<std::string> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_, error)) {
+        std::string file = entry.path().filename().string();
+        size_t cut = file.rfind('_');
+        if (cut != std::string::npos && file.ends_with(".svg")) found.insert(file.substr(0, cut));
+    }
+    std::vector<std::string> names(found.begin(), found.end());
+    std::stable_partition(names.begin(), names.end(), [](const std::string& n) { return n.rfind("bg", 0) == 0; });
+    return names;
 }
 
 std::vector<std::string> Canvas::wrap(const std::string& font, std::string_view text, double width) {

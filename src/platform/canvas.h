@@ -29,6 +29,8 @@ public:
     // Throws AssetError when the sprite has no frame or a frame is unreadable.
     const Sprite& get(const std::string& name);
     void setOrigin(const std::string& name, double x, double y);
+    // Every sprite in the folder, backgrounds first, each in name order.
+    std::vector<std::string> names() const;
 
 private:
     std::filesystem::path dir_;
@@ -39,6 +41,12 @@ private:
 // A missing or unreadable asset; the program ends with its message.
 struct AssetError {
     std::string message;
+};
+
+// One frame of a sprite, as a frame draws it.
+struct PictureRef {
+    const Sprite* sprite;
+    int frame;
 };
 
 struct FontSpec {
@@ -74,6 +82,14 @@ public:
     virtual void drawLine(double x1, double y1, double x2, double y2, double width) = 0;
     virtual void drawRect(double x1, double y1, double x2, double y2, bool outline) = 0;
     virtual void drawCircle(double x, double y, double radius) = 0;
+
+    // When a scene is about to be entered, and once it is: the sprites that
+    // it and the scenes one exit away show, nearest first, so that a canvas
+    // that rasterises pictures ahead of time can start on them.
+    virtual void expect(const std::vector<const Sprite*>& /*nearestFirst*/) {}
+    // Before a frame is drawn: the pictures that it draws, so that those not
+    // made yet are made together rather than one after another.
+    virtual void beginFrame(const std::vector<PictureRef>& /*drawn*/) {}
 
     virtual double textWidth(const std::string& font, std::string_view text) = 0;
     virtual double lineHeight(const std::string& font) = 0;

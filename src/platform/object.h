@@ -66,6 +66,9 @@ public:
     // A picture that only shows how things stand says no; the hotspot
     // finder outlines those that say yes.
     virtual bool answersTouch() const { return true; }
+    // The scene that this object can take the player to, or nullptr: while
+    // it is shown, that scene's pictures are made ready.
+    virtual const char* leadsTo() const { return nullptr; }
 
     // Position of the sprite's origin.
     double x = 0, y = 0;

@@ -36,6 +36,11 @@ void Runtime::start(const std::string& firstScene) {
 void Runtime::goTo(const std::string& scene) {
     if (!hasScene(scene)) fatal("no scene named " + scene);
     pendingScene_ = scene;
+    // Its pictures start now rather than when it is first drawn (at launch,
+    // before the window's renderer is there).
+    std::vector<const Sprite*> wanted;
+    addPicturesOf(scene, wanted);
+    services_.canvas.expect(wanted);
 }
 
 const std::string& Runtime::currentScene() const {
@@ -382,14 +387,65 @@ void Runtime::step() {
     purgeDead();
 }
 
+namespace {
+
+void addPicturesShown(const std::vector<std::unique_ptr<Object>>& objects, std::vector<const Sprite*>& into) {
+    for (const auto& o : objects)
+        if (o->alive() && o->sprite()) into.push_back(o->sprite());
+}
+
+}  // namespace
+
+// What a scene shows, as far as known before it is entered: its background
+// and, once it has been set up, its objects' pictures.
+void Runtime::addPicturesOf(const std::string& scene, std::vector<const Sprite*>& into) {
+    const SceneDef& def = scenes_.at(scene);
+    if (!def.background.empty()) into.push_back(&sprite(def.background));
+    if (auto kept = kept_.find(scene); kept != kept_.end()) addPicturesShown(kept->second->objects, into);
+}
+
+// The pictures of the current scene and of the scenes one exit away, for
+// the canvas to make ready before they are drawn.
+void Runtime::expectPictures(Canvas& canvas) {
+    std::vector<const Sprite*> wanted;
+    if (!current_->def->background.empty()) wanted.push_back(&sprite(current_->def->background));
+    addPicturesShown(current_->objects, wanted);
+    addPicturesShown(persistent_, wanted);
+    for (const auto& o : current_->objects) {
+        const char* to = o->alive() ? o->leadsTo() : nullptr;
+        if (!to) continue;
+        if (!hasScene(to)) fatal(std::string(o->typeName()) + " leads to no scene named " + to);
+        addPicturesOf(to, wanted);
+    }
+    canvas.expect(wanted);
+}
+
+// A background as large as the screen hides whatever is under it.
+bool Runtime::backgroundCoversScreen() const {
+    if (current_->def->background.empty()) return false;
+    const Sprite& bg = services_.sprites.get(current_->def->background);
+    return bg.originX == 0 && bg.originY == 0 && bg.width >= kScreenWidth && bg.height >= kScreenHeight;
+}
+
 void Runtime::draw(Canvas& canvas) {
-    canvas.setColor(kBlack);
-    canvas.drawRect(0, 0, kScreenWidth, kScreenHeight, false);
+    if (current_ && expectedEntry_ != entries_) {
+        expectedEntry_ = entries_;
+        expectPictures(canvas);
+    }
+    snapshot(scratch_);
+    drawn_.clear();
+    if (current_ && !current_->def->background.empty()) drawn_.push_back({&sprite(current_->def->background), 0});
+    for (Object* o : scratch_)
+        if (o->visible && o->sprite()) drawn_.push_back({o->sprite(), o->frame});
+    canvas.beginFrame(drawn_);
+    if (!current_ || !backgroundCoversScreen()) {
+        canvas.setColor(kBlack);
+        canvas.drawRect(0, 0, kScreenWidth, kScreenHeight, false);
+    }
     if (current_ && !current_->def->background.empty()) {
         canvas.setColor(kWhite);
         canvas.drawSprite(sprite(current_->def->background), 0, 0, 0);
     }
-    snapshot(scratch_);
     std::sort(scratch_.begin(), scratch_.end(), [](Object* a, Object* b) {
         return a->depth != b->depth ? a->depth > b->depth : a->serial() < b->serial();
     });

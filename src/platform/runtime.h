@@ -168,6 +168,9 @@ private:
             if (o->alive()) handler(*o);
     }
     void snapshot(std::vector<Object*>& into) const;
+    void addPicturesOf(const std::string& scene, std::vector<const Sprite*>& into);
+    void expectPictures(Canvas& canvas);
+    bool backgroundCoversScreen() const;
 
     PlatformServices services_;
     Dialogs dialogs_;
@@ -194,6 +197,8 @@ private:
     bool hotspotKey_ = false;
     std::function<void(Canvas&)> overlay_;
     std::vector<Object*> scratch_;  // reused by the step phases and drawing, so a step allocates nothing
+    std::vector<PictureRef> drawn_;  // reused by drawing: the pictures of the frame
+    long expectedEntry_ = 0;        // the scene entry whose pictures the canvas was told of
 };
 
 // Puts the game on a runtime and enters its first scene; returns what to

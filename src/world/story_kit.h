@@ -76,6 +76,7 @@ public:
     void onCreate() override;
     void onPress() override;
     void onRelease() override;
+    const char* leadsTo() const override { return row_.to.value; }
 
 protected:
     const ExitRow& row() const { return row_; }

@@ -46,6 +46,7 @@ public:
         uncoverOnceKnown();
         GameObject::onDraw(canvas);
     }
+    const char* leadsTo() const override { return scene::roomObchodSeZbranema.value; }
     void onPress() override {
         if (!answersTouch()) return;
         game().goTo(scene::roomObchodSeZbranema);

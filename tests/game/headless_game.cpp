@@ -28,6 +28,7 @@ HeadlessGame::HeadlessGame(GameOptions options) {
     h.offline = options.offline;
     h.serverUrl = options.serverUrl;
     h.fonts = world::Program::fonts();
+    h.picturesAhead = options.picturesAhead;
     h.sink = [this](const std::string& line) { lines_.push_back(line); };
     platform_ = std::make_unique<platform::HeadlessPlatform>(h);
     core::GameConfig config{assetsDir().string(), "http://127.0.0.1:8765", "http://127.0.0.1:8765", "cz.dravenka.one",

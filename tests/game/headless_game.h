@@ -27,6 +27,7 @@ struct GameOptions {
     bool offline = false;
     std::filesystem::path dataDir;  // empty: a fresh folder
     std::string serverUrl;
+    bool picturesAhead = false;  // as the window makes them
     // Extra scenes a test puts on the runtime before the game starts.
     std::vector<platform::SceneDef> extraScenes;
 
@@ -34,6 +35,7 @@ struct GameOptions {
     GameOptions& withoutNetwork() { offline = true; return *this; }
     GameOptions& in(std::filesystem::path dir) { dataDir = std::move(dir); return *this; }
     GameOptions& server(std::string url) { serverUrl = std::move(url); return *this; }
+    GameOptions& aheadOfNeed() { picturesAhead = true; return *this; }
 };
 
 class HeadlessGame {

@@ -20,7 +20,8 @@ HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, SDL_PIXELFORMAT_RGBA32);
     renderer_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
     if (!renderer_) throw AssetError{std::string("cannot make the off-screen renderer: ") + SDL_GetError()};
-    canvas_ = std::make_unique<SdlCanvas>(renderer_, options_.assetsDir / "fonts", options_.fonts);
+    canvas_ = std::make_unique<SdlCanvas>(renderer_, sprites_, options_.assetsDir / "fonts", options_.fonts,
+                                          options_.picturesAhead);
     if (options_.serverUrl.empty()) {
         held_ = std::make_unique<HeldHttp>(transcript_);
     } else {
@@ -44,9 +45,15 @@ HeadlessPlatform::~HeadlessPlatform() {
     TTF_Quit();
 }
 
-bool HeadlessPlatform::screenshot(const std::filesystem::path& file) {
+void HeadlessPlatform::drawFrame() {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
     runtime_->draw(*canvas_);
     SDL_RenderPresent(renderer_);
+}
+
+bool HeadlessPlatform::screenshot(const std::filesystem::path& file) {
+    drawFrame();
     return IMG_SavePNG(surface_, file.c_str()) == 0;
 }
 

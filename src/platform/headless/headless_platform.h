@@ -24,6 +24,9 @@ struct HeadlessOptions {
     std::string serverUrl;  // non-empty: requests go out for real
     std::vector<FontSpec> fonts;
     LineTranscript::Sink sink;  // where transcript lines go
+    // Rasterise pictures ahead of need on worker threads, as the window does
+    // (for measuring); otherwise a frame makes only the pictures it draws.
+    bool picturesAhead = false;
 };
 
 // The recording platform: no window, no sound device, no network unless a
@@ -44,8 +47,11 @@ public:
     IniStorage& storage() { return *storage_; }
     const std::filesystem::path& dataDir() const { return dataDir_; }
     void record(std::string_view event, std::string_view fields) { transcript_.record(event, fields); }
+    // Draws the current frame off-screen.
+    void drawFrame();
     // Draws the current frame and writes it as a PNG; false when it cannot.
     bool screenshot(const std::filesystem::path& file);
+    const SdlCanvas& canvas() const { return *canvas_; }
 
 private:
     HeadlessOptions options_;

@@ -69,16 +69,12 @@ int runDesktop(const DesktopOptions& options, const GameInstaller& install) {
     int result = 0;
     {
         SdlWindow win;
-        if (!openWindow(win)) {
-            std::fprintf(stderr, "dravenka: cannot open a window: %s\n", SDL_GetError());
-            return 1;
-        }
-        Fullscreen fullscreen(win.window);
-        fullscreen.set(options.fullscreen);
-
         NullTranscript transcript;
         SpriteLibrary sprites(options.assetsDir / "svg");
-        SdlCanvas canvas(win.renderer, options.assetsDir / "fonts", options.fonts);
+        // The game starts before the window and its renderer are made, which
+        // takes long on a software GL: the first scene's pictures are
+        // rasterised meanwhile.
+        SdlCanvas canvas(nullptr, sprites, options.assetsDir / "fonts", options.fonts, true);
         SdlAudio audio(options.assetsDir / "sounds");
         for (const auto& s : options.sounds) audio.preload(s);
         DesktopHaptics haptics;
@@ -92,11 +88,19 @@ int runDesktop(const DesktopOptions& options, const GameInstaller& install) {
         Runtime runtime({audio, haptics, http, urls, phone, sharing, storage, transcript, canvas, sprites}, language);
         sharing.attach(runtime.dialogs());
         auto game = install(runtime);
+        if (!openWindow(win)) {
+            std::fprintf(stderr, "dravenka: cannot open a window: %s\n", SDL_GetError());
+            return 1;
+        }
+        Fullscreen fullscreen(win.window);
+        fullscreen.set(options.fullscreen);
+        canvas.attach(win.renderer);
 
         Uint64 frequency = SDL_GetPerformanceFrequency();
         Uint64 next = SDL_GetPerformanceCounter();
         bool running = true;
         while (running && !runtime.quitting()) {
+            Uint64 frameStart = SDL_GetPerformanceCounter();
             SDL_Event e;
             while (SDL_PollEvent(&e))
                 if (!handleEvent(e, runtime, fullscreen)) running = false;
@@ -104,6 +108,8 @@ int runDesktop(const DesktopOptions& options, const GameInstaller& install) {
             double dx = 0, dy = 0;
             haptics.shakeOffset(dx, dy);
             presentFrame(runtime, canvas, win.renderer, dx, dy);
+            if (options.afterFrame)
+                options.afterFrame(runtime, win.window, (SDL_GetPerformanceCounter() - frameStart) * 1000.0 / frequency);
             next += frequency / static_cast<Uint64>(runtime.speed());
             Uint64 now = SDL_GetPerformanceCounter();
             if (next > now) SDL_Delay(static_cast<Uint32>((next - now) * 1000 / frequency));

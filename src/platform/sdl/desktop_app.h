@@ -8,6 +8,8 @@
 #include "platform/canvas.h"
 #include "platform/runtime.h"
 
+struct SDL_Window;
+
 namespace platform {
 
 struct DesktopOptions {
@@ -19,6 +21,9 @@ struct DesktopOptions {
     bool fullscreen = false;
     std::vector<FontSpec> fonts;
     std::vector<std::string> sounds;  // loaded at start, so a missing file shows at once
+    // For measuring: called after each frame is shown, with the time that
+    // frame took from reading input to presenting.
+    std::function<void(Runtime&, SDL_Window*, double frameMs)> afterFrame;
 };
 
 // The game in a resizable window: the 960 x 540 picture letterboxed and

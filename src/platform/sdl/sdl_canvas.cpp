@@ -1,7 +1,5 @@
 #include "platform/sdl/sdl_canvas.h"
 
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -11,10 +9,10 @@ namespace {
 constexpr size_t kTextCacheSize = 400;
 }
 
-SdlCanvas::SdlCanvas(SDL_Renderer* renderer, std::filesystem::path fontsDir, const std::vector<FontSpec>& fonts)
-    : renderer_(renderer), fontsDir_(std::move(fontsDir)) {
+SdlCanvas::SdlCanvas(SDL_Renderer* renderer, SpriteLibrary& sprites, std::filesystem::path fontsDir,
+                     const std::vector<FontSpec>& fonts, bool picturesAhead)
+    : pictures_(sprites, picturesAhead), fontsDir_(std::move(fontsDir)) {
     if (!TTF_WasInit()) TTF_Init();
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     for (const FontSpec& spec : fonts) {
         FontPair pair{spec};
         auto file = fontsDir_ / spec.file;
@@ -23,19 +21,24 @@ SdlCanvas::SdlCanvas(SDL_Renderer* renderer, std::filesystem::path fontsDir, con
         fonts_[spec.name] = pair;
     }
     setPixelScale(1);
+    if (renderer) attach(renderer);
+}
+
+void SdlCanvas::attach(SDL_Renderer* renderer) {
+    renderer_ = renderer;
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    pictures_.attach(renderer);
 }
 
 SdlCanvas::~SdlCanvas() {
-    clearCaches();
+    clearTexts();
     for (auto& [name, pair] : fonts_) {
         TTF_CloseFont(pair.metrics);
         if (pair.render) TTF_CloseFont(pair.render);
     }
 }
 
-void SdlCanvas::clearCaches() {
-    for (auto& [key, texture] : frames_) SDL_DestroyTexture(texture);
-    frames_.clear();
+void SdlCanvas::clearTexts() {
     for (auto& [key, entry] : texts_) SDL_DestroyTexture(entry.first.texture);
     texts_.clear();
     textOrder_.clear();
@@ -46,13 +49,52 @@ void SdlCanvas::setPixelScale(double scale) {
     if (renderFontsOpen_ && std::abs(scale - scale_) < 1e-6) return;
     scale_ = scale;
     renderFontsOpen_ = true;
-    clearCaches();
+    pictures_.setScale(scale_);
+    clearTexts();
     for (auto& [name, pair] : fonts_) {
         if (pair.render) TTF_CloseFont(pair.render);
         auto file = fontsDir_ / pair.spec.file;
         pair.render = TTF_OpenFont(file.c_str(), static_cast<int>(std::lround(pair.spec.size * scale_)));
         if (!pair.render) throw AssetError{"missing or unreadable font: " + file.string()};
     }
+}
+
+// A software GL (llvmpipe) compiles each drawing state the first time it is
+// used, for tens of milliseconds. The first frame has the states that the
+// game uses (fills, shapes, pictures at their size, scaled and turned)
+// compiled with invisible draws while the workers make its pictures, rather
+// than in the frame of the first dialog or of the first resize.
+void SdlCanvas::primeRenderer() {
+    primed_ = true;
+    SDL_Color none{0, 0, 0, 0};
+    SDL_SetRenderDrawColor(renderer_, none.r, none.g, none.b, none.a);
+    SDL_FRect pixel{0, 0, 1, 1};
+    SDL_RenderFillRectF(renderer_, &pixel);
+    SDL_Vertex triangle[3] = {{{0, 0}, none, {0, 0}}, {{1, 0}, none, {0, 0}}, {{0, 1}, none, {0, 0}}};
+    SDL_RenderGeometry(renderer_, nullptr, triangle, 3, nullptr, 0);
+    constexpr int kSide = 4;
+    SDL_Texture* clear = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, kSide, kSide);
+    if (clear) {
+        Uint32 pixels[kSide * kSide] = {};
+        SDL_UpdateTexture(clear, nullptr, pixels, kSide * 4);
+        SDL_SetTextureBlendMode(clear, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureAlphaMod(clear, 0);
+        float side = static_cast<float>(kSide / scale_);
+        SDL_FRect asIs{0, 0, side, side}, scaled{0, 0, 3 * side, 3 * side};
+        SDL_RenderCopyF(renderer_, clear, nullptr, &asIs);
+        SDL_RenderCopyF(renderer_, clear, nullptr, &scaled);
+        SDL_RenderCopyExF(renderer_, clear, nullptr, &scaled, 30, nullptr, SDL_FLIP_NONE);
+        SDL_RenderFlush(renderer_);
+        SDL_DestroyTexture(clear);
+    }
+}
+
+void SdlCanvas::beginFrame(const std::vector<PictureRef>& drawn) {
+    if (!primed_) {
+        pictures_.hurry(drawn);
+        primeRenderer();
+    }
+    pictures_.beginFrame(drawn);
 }
 
 SdlCanvas::FontPair& SdlCanvas::fontPair(const std::string& name) {
@@ -66,26 +108,6 @@ SDL_Color SdlCanvas::sdlColor() const {
     return {c.r, c.g, c.b, c.a};
 }
 
-SDL_Texture* SdlCanvas::frameTexture(const Sprite& sprite, int frame) {
-    frame = std::clamp(frame, 0, static_cast<int>(sprite.frames.size()) - 1);
-    auto key = std::make_pair(sprite.name, frame);
-    if (auto it = frames_.find(key); it != frames_.end()) return it->second;
-    const auto& file = sprite.frames[static_cast<size_t>(frame)];
-    SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
-    if (!rw) throw AssetError{"missing picture: " + file.string()};
-    int w = static_cast<int>(std::ceil(sprite.width * scale_));
-    int h = static_cast<int>(std::ceil(sprite.height * scale_));
-    SDL_Surface* surface = IMG_LoadSizedSVG_RW(rw, w, h);
-    SDL_RWclose(rw);
-    if (!surface) throw AssetError{"unreadable picture: " + file.string()};
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
-    SDL_FreeSurface(surface);
-    if (!texture) throw AssetError{"cannot make a texture of " + file.string()};
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    frames_[key] = texture;
-    return texture;
-}
-
 void SdlCanvas::copySprite(const Sprite& sprite, SDL_Texture* texture, double x, double y, double angle) {
     SDL_FRect dest{static_cast<float>(x - sprite.originX + offsetX_), static_cast<float>(y - sprite.originY + offsetY_),
                    static_cast<float>(sprite.width), static_cast<float>(sprite.height)};
@@ -94,21 +116,21 @@ void SdlCanvas::copySprite(const Sprite& sprite, SDL_Texture* texture, double x,
 }
 
 void SdlCanvas::drawSprite(const Sprite& sprite, int frame, double x, double y, double angle, double alpha) {
-    SDL_Texture* texture = frameTexture(sprite, frame);
+    SDL_Texture* texture = pictures_.texture(sprite, frame);
     SDL_SetTextureColorMod(texture, 255, 255, 255);
     SDL_SetTextureAlphaMod(texture, static_cast<Uint8>(std::clamp(alpha, 0.0, 1.0) * 255));
     copySprite(sprite, texture, x, y, angle);
 }
 
 void SdlCanvas::drawShadow(const Sprite& sprite, int frame, double x, double y, double alpha) {
-    SDL_Texture* texture = frameTexture(sprite, frame);
+    SDL_Texture* texture = pictures_.texture(sprite, frame);
     SDL_SetTextureColorMod(texture, 0, 0, 0);  // colour modulation multiplies: every colour turns black
     SDL_SetTextureAlphaMod(texture, static_cast<Uint8>(std::clamp(alpha, 0.0, 1.0) * 255));
     copySprite(sprite, texture, x, y, 0);
 }
 
 void SdlCanvas::drawSpriteSliced(const Sprite& sprite, int frame, const Box& box, double border) {
-    SDL_Texture* texture = frameTexture(sprite, frame);
+    SDL_Texture* texture = pictures_.texture(sprite, frame);
     SDL_SetTextureColorMod(texture, 255, 255, 255);
     SDL_SetTextureAlphaMod(texture, 255);
     int tw = 0, th = 0;

@@ -11,22 +11,31 @@
 #include <vector>
 
 #include "platform/canvas.h"
+#include "platform/sdl/picture_cache.h"
 
 namespace platform {
 
 // Draws with an SDL renderer whose logical size is 960 x 540. Pictures and
 // text are rasterised at `pixelScale` (real pixels per logical pixel) so they
 // stay sharp in any window size. Used by the window and, on a software
-// renderer, by the headless platform.
+// renderer, by the headless platform. With `picturesAhead` the pictures are
+// rasterised before they are needed (see PictureCache). It measures text and
+// rasterises without a renderer; it draws once one is attached.
 class SdlCanvas final : public Canvas {
 public:
-    SdlCanvas(SDL_Renderer* renderer, std::filesystem::path fontsDir, const std::vector<FontSpec>& fonts);
+    SdlCanvas(SDL_Renderer* renderer, SpriteLibrary& sprites, std::filesystem::path fontsDir,
+              const std::vector<FontSpec>& fonts, bool picturesAhead);
+    void attach(SDL_Renderer* renderer);
     ~SdlCanvas() override;
     SdlCanvas(const SdlCanvas&) = delete;
     SdlCanvas& operator=(const SdlCanvas&) = delete;
 
     void setPixelScale(double scale);
     void setOffset(double dx, double dy) { offsetX_ = dx; offsetY_ = dy; }
+    const PictureCache& pictures() const { return pictures_; }
+
+    void expect(const std::vector<const Sprite*>& nearestFirst) override { pictures_.expect(nearestFirst); }
+    void beginFrame(const std::vector<PictureRef>& drawn) override;
 
     void drawSprite(const Sprite& sprite, int frame, double x, double y, double angle, double alpha) override;
     void drawShadow(const Sprite& sprite, int frame, double x, double y, double alpha) override;
@@ -51,20 +60,21 @@ private:
     };
 
     FontPair& fontPair(const std::string& name);
-    SDL_Texture* frameTexture(const Sprite& sprite, int frame);
     void copySprite(const Sprite& sprite, SDL_Texture* texture, double x, double y, double angle);
     const TextTexture& textTexture(FontPair& font, const std::string& text);
     void fillPolygon(const std::vector<SDL_FPoint>& points);
-    void clearCaches();
+    void clearTexts();
+    void primeRenderer();
     SDL_Color sdlColor() const;
 
-    SDL_Renderer* renderer_;
+    SDL_Renderer* renderer_ = nullptr;
+    PictureCache pictures_;
     std::filesystem::path fontsDir_;
     std::map<std::string, FontPair> fonts_;
     double scale_ = 1;
     bool renderFontsOpen_ = false;
+    bool primed_ = false;
     double offsetX_ = 0, offsetY_ = 0;
-    std::map<std::pair<std::string, int>, SDL_Texture*> frames_;
     // Recently drawn texts, so labels drawn every frame are rendered once.
     std::list<std::string> textOrder_;
     std::unordered_map<std::string, std::pair<TextTexture, std::list<std::string>::iterator>> texts_;

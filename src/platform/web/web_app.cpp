@@ -73,7 +73,7 @@ public:
     WebApp(const WebOptions& options, StateReporter state, SdlWindow& win)
         : state_(std::move(state)),
           sprites_(options.assetsDir / "svg"),
-          canvas_(win.renderer, options.assetsDir / "fonts", options.fonts),
+          canvas_(win.renderer, sprites_, options.assetsDir / "fonts", options.fonts, false),
           audio_(options.assetsDir / "sounds"),
           sharing_(urls_, options.sharePage, phone_.languageCode()),
           storage_(options.dataDir / "data.dat", transcript_, saveData),
