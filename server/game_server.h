@@ -3,9 +3,10 @@
 #include "build_settings.h"
 #include "http_server.h"
 #include "kill_store.h"
-#include "rate_limiter.h"
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace dravenka::server {
@@ -16,14 +17,16 @@ struct ServiceSettings {
   int burst = 5;                     // uploads per client address at once
   double rate = 1.0;                 // uploads per second regained
   std::int64_t latestVersion = 104;  // answered by the version check
+  int databaseConnections = 4;       // kept open to a PostgreSQL database
   HttpLimits http;                   // connections per address, deadlines, sizes
 };
 
 // The game's HTTP server: kill total and upload, version check, store and web pages.
 class GameServer {
  public:
-  // Opens the database; throws StoreError when it cannot. `log` may be empty.
-  GameServer(const std::string& dbPath, ServiceSettings settings, LogSink log);
+  // Opens the database, an SQLite file or a postgresql:// URI; throws StoreError when it
+  // cannot. `log` may be empty.
+  GameServer(const std::string& db, ServiceSettings settings, LogSink log);
   ~GameServer();
   GameServer(const GameServer&) = delete;
   GameServer& operator=(const GameServer&) = delete;
@@ -48,11 +51,15 @@ class GameServer {
   void answerVideo(const HttpRequest& request, Responder reply);
   void answerShare(const HttpRequest& request, Responder reply);
   void answerWebRedirect(const HttpRequest& request, Responder reply);
+  StoreSettings storeSettings();
+  void writeLog(std::string_view lines);
 
   ServiceSettings settings_;
+  // The HTTP server's workers and the store's threads both write to it, one at a time.
+  LogSink log_;
+  std::mutex logMutex_;
   // Declared before the HTTP server, so that it outlives every request waiting on it.
-  KillStore store_;
-  RateLimiter limiter_;
+  std::unique_ptr<KillStore> store_;
   HttpServer http_;
 };
 

@@ -391,7 +391,9 @@ void Responder::send(HttpResponse response) {
 void Worker::sweep() {
   sweeper.expires_after(sweepInterval);
   sweeper.async_wait([this](const beast::error_code& error) {
-    if (error) return;
+    // A sweep already due when the stop cancelled the timer still runs; armed again, it
+    // would keep the loop from ever running out of work.
+    if (error || stopping) return;
     // Closing only cancels the pending operation; no connection goes away in this loop.
     const auto now = Clock::now();
     for (HttpConnection* connection : connections) connection->closeIfOverdue(now);

@@ -5,10 +5,13 @@
 set -eu
 
 # libboost-dev brings Boost.Beast and Asio, the game server's HTTP layer; nginx and wrk
-# are what the server's load benchmark measures it against.
+# are what the server's load benchmark measures it against. libpq-dev lets the server
+# keep the total in PostgreSQL; postgresql is the server its tests and benchmark run in
+# throwaway clusters of their own (tools/pg_cluster.sh).
 PACKAGES="build-essential cmake pkg-config python3
 libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libx11-dev
 libcurl4-openssl-dev libssl-dev libinih-dev libcpp-httplib-dev libsqlite3-dev libgtest-dev libboost-dev
+libpq-dev postgresql
 xvfb xauth x11-utils xdotool imagemagick
 nginx wrk"
 
@@ -29,9 +32,10 @@ else
   echo "These Debian packages are missing and neither root nor sudo is available:$missing" >&2
   exit 1
 fi
-# The benchmark runs nginx itself on a loopback port; installing it must not start the
-# system's web server. A policy-rc.d that refuses is how Debian says so, for this
-# install only.
+# The benchmark runs nginx itself on a loopback port, and the tests run PostgreSQL in
+# clusters of their own; installing them must start neither the system's web server
+# nor its database. A policy-rc.d that refuses is how Debian says so, for this install
+# only.
 policy=/usr/sbin/policy-rc.d
 if [ ! -e "$policy" ]; then
   trap '$SUDO rm -f "$policy"' EXIT
