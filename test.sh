@@ -7,6 +7,16 @@ cd "$(dirname "$0")"
 sh tools/install-deps.sh
 jobs="$(nproc)"
 
+# CTest starts the server tests' PostgreSQL clusters and removes them after, also when
+# tests fail; this removes them when the run itself is cut short.
+remove_clusters() {
+  for link in build*/tests/server/postgres-*-cluster; do
+    [ -e "$link" ] && sh tools/pg_cluster.sh stop "$link" || true
+  done
+}
+trap remove_clusters EXIT
+trap 'exit 130' INT TERM HUP
+
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs")

@@ -21,8 +21,18 @@ HttpResponse fresh(std::string body) { return {200, std::move(body), plainType, 
 
 HttpResponse html(std::string body) { return {200, std::move(body), htmlType, {}, {}}; }
 
-// The details stay in the server; the client only learns that it failed.
-HttpResponse serverError() { return text(500, "server error"); }
+// Every way the store can turn an upload or a read down, as the client learns it.
+HttpResponse turnedDown(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::limited: return text(429, "too many uploads, try again later");
+    case Outcome::tooLarge: return text(409, "the total cannot grow any further");
+    default: return text(503, "the kill total is out of reach, try again later");
+  }
+}
+
+HttpResponse totalOrRefusal(const StoreAnswer& answer) {
+  return answer.outcome == Outcome::done ? fresh(std::to_string(*answer.total)) : turnedDown(answer.outcome);
+}
 
 LineFormat logFormat(std::string secret) {
   return [secret = std::move(secret)](std::string& lines, const AnsweredRequest& request) {
@@ -47,15 +57,30 @@ struct Route {
 
 }  // namespace
 
-GameServer::GameServer(const std::string& dbPath, ServiceSettings settings, LogSink log)
+GameServer::GameServer(const std::string& db, ServiceSettings settings, LogSink log)
     : settings_(std::move(settings)),
-      store_(dbPath),
-      limiter_(settings_.burst, settings_.rate),
+      log_(std::move(log)),
+      store_(openKillStore(db, storeSettings())),
       http_(
           settings_.http, [this](const HttpRequest& request, Responder reply) { route(request, std::move(reply)); },
-          logFormat(settings_.secret), std::move(log)) {}
+          logFormat(settings_.secret), log_ ? [this](std::string_view lines) { writeLog(lines); } : LogSink()) {}
 
 GameServer::~GameServer() { stop(); }
+
+StoreSettings GameServer::storeSettings() {
+  StoreSettings store{settings_.burst, settings_.rate, settings_.databaseConnections, {}};
+  if (log_) {
+    store.notes = [this](std::string_view note) {
+      writeLog(formatNoteLine(std::chrono::system_clock::now(), note) + "\n");
+    };
+  }
+  return store;
+}
+
+void GameServer::writeLog(std::string_view lines) {
+  std::lock_guard lock(logMutex_);
+  log_(lines);
+}
 
 void GameServer::route(const HttpRequest& request, Responder reply) {
   static const Route routes[] = {
@@ -80,27 +105,27 @@ void GameServer::route(const HttpRequest& request, Responder reply) {
 
 void GameServer::answerKills(const HttpRequest& request, Responder reply) {
   if (!request.query.empty()) return answerUpload(request, std::move(reply));
-  if (const auto total = store_.knownTotal()) return reply.send(fresh(std::to_string(*total)));
-  store_.fetchTotal([reply = std::move(reply)](const StoreAnswer& answer) mutable {
-    reply.send(answer.total ? fresh(std::to_string(*answer.total)) : serverError());
-  });
+  if (const auto total = store_->knownTotal()) return reply.send(fresh(std::to_string(*total)));
+  store_->fetchTotal(
+      [reply = std::move(reply)](const StoreAnswer& answer) mutable { reply.send(totalOrRefusal(answer)); });
 }
 
 void GameServer::answerUpload(const HttpRequest& request, Responder reply) {
   // A HEAD must never count as an upload.
   if (request.method != "GET") return reply.send(text(405, "uploads are GET requests"));
-  // Every attempt costs a token, forged ones too, so guessing digests is slow.
-  if (!limiter_.allow(std::string(request.clientAddress))) {
-    return reply.send(text(429, "too many uploads, try again later"));
-  }
   const UploadCheck check = checkUpload(request.query, settings_.secret, settings_.cap);
-  if (check.refusal) return reply.send(text(check.refusal->status, check.refusal->reason));
-  // Answered once the commit that holds it is on disk.
-  store_.add(check.count, [reply = std::move(reply)](const StoreAnswer& answer) mutable {
-    if (!answer.failure.empty()) return reply.send(serverError());
-    if (!answer.total) return reply.send(text(409, "the total cannot grow any further"));
-    reply.send(fresh(std::to_string(*answer.total)));
-  });
+  std::string client(request.clientAddress);
+  // Every attempt costs one of the address's uploads, forged ones too, so guessing
+  // digests is slow.
+  if (check.refusal) {
+    return store_->charge(std::move(client), [reply = std::move(reply), refusal = *check.refusal](
+                                                 const StoreAnswer& answer) mutable {
+      reply.send(answer.outcome == Outcome::done ? text(refusal.status, refusal.reason) : turnedDown(answer.outcome));
+    });
+  }
+  // Answered once the commit that holds it is made.
+  store_->add(std::move(client), check.count,
+              [reply = std::move(reply)](const StoreAnswer& answer) mutable { reply.send(totalOrRefusal(answer)); });
 }
 
 void GameServer::answerVersion(const HttpRequest&, Responder reply) {

@@ -3,10 +3,11 @@
 #include "build_settings.h"
 #include "http_server.h"
 #include "kill_store.h"
-#include "rate_limiter.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace dravenka::server {
@@ -18,6 +19,7 @@ struct ServiceSettings {
   double rate = 1.0;                 // uploads per second regained
   std::int64_t latestVersion = 104;  // answered by the version check
   std::filesystem::path playDir;     // the browser build, served under /play/
+  int databaseConnections = 4;       // kept open to a PostgreSQL database
   HttpLimits http;                   // connections per address, deadlines, sizes
 };
 
@@ -25,8 +27,9 @@ struct ServiceSettings {
 // and the game itself for browsers.
 class GameServer {
  public:
-  // Opens the database; throws StoreError when it cannot. `log` may be empty.
-  GameServer(const std::string& dbPath, ServiceSettings settings, LogSink log);
+  // Opens the database, an SQLite file or a postgresql:// URI; throws StoreError when it
+  // cannot. `log` may be empty.
+  GameServer(const std::string& db, ServiceSettings settings, LogSink log);
   ~GameServer();
   GameServer(const GameServer&) = delete;
   GameServer& operator=(const GameServer&) = delete;
@@ -53,11 +56,15 @@ class GameServer {
   void answerWebRedirect(const HttpRequest& request, Responder reply);
   void answerPlayFile(const HttpRequest& request, Responder reply);
   void answerPlayRedirect(const HttpRequest& request, Responder reply);
+  StoreSettings storeSettings();
+  void writeLog(std::string_view lines);
 
   ServiceSettings settings_;
+  // The HTTP server's workers and the store's threads both write to it, one at a time.
+  LogSink log_;
+  std::mutex logMutex_;
   // Declared before the HTTP server, so that it outlives every request waiting on it.
-  KillStore store_;
-  RateLimiter limiter_;
+  std::unique_ptr<KillStore> store_;
   HttpServer http_;
 };
 

@@ -1,18 +1,13 @@
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
-#include <thread>
-#include <vector>
-
-struct sqlite3;
+#include <string_view>
 
 namespace dravenka::server {
 
@@ -21,77 +16,71 @@ class StoreError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class ServerPeers;
+// Receives one line of text about the database (lost, reached again, a failure); never
+// the password.
+using StoreNotes = std::function<void(std::string_view note)>;
 
-// What the store answers to an upload or a read.
-struct StoreAnswer {
-  std::optional<std::int64_t> total;  // empty when the upload would pass the largest count, or on failure
-  std::string failure;                // why the database failed; empty when it did not
+struct StoreSettings {
+  int burst = 5;        // uploads one client address may make at once
+  double rate = 1.0;    // uploads per second it regains
+  int connections = 4;  // connections a PostgreSQL store keeps; an SQLite file has one
+  StoreNotes notes;     // may be empty
 };
 
-// The world-wide kill total in an SQLite file (WAL journal, busy timeout), so several
-// server processes may share one file. One thread owns the connection: uploads that
-// arrive while it commits are committed together in the next transaction, and each is
-// answered only after that commit. The total is kept in memory and read back from the
-// file only when another server has committed since. Safe to call from many threads.
+enum class Outcome {
+  done,         // counted, charged or read
+  limited,      // the client address has no upload left for now
+  tooLarge,     // the total would pass the largest 64-bit count
+  unavailable,  // the database failed or could not be reached
+};
+
+// What the store answers. Unless the outcome is `done`, nothing has changed.
+struct StoreAnswer {
+  Outcome outcome = Outcome::done;
+  std::optional<std::int64_t> total;  // the new or the current total, for a done upload or read
+};
+
+// The world-wide kill total and the per-address limit on uploads. Every upload is one
+// atomic statement that adds its count and gives back the new total; uploads that
+// arrive while the database works are committed together, and each is answered only
+// after its commit. Safe to call from many threads.
 class KillStore {
  public:
-  // Called on the store's own thread, once.
+  // Called once, on a thread of the store, or at once when no database is needed.
   using Done = std::function<void(const StoreAnswer&)>;
 
-  // Opens or creates the database; throws StoreError when it cannot.
-  explicit KillStore(const std::string& path);
-  // Answers everything still queued, then closes the database.
-  ~KillStore();
-  KillStore(const KillStore&) = delete;
-  KillStore& operator=(const KillStore&) = delete;
+  virtual ~KillStore() = default;
 
-  // The total from memory, or nullopt when another server has committed since this one
-  // last read or wrote the file: then the total must be read back with fetchTotal.
-  std::optional<std::int64_t> knownTotal() const;
+  // The total from memory when this server knows it is current; nullopt when it has to
+  // be read with fetchTotal.
+  virtual std::optional<std::int64_t> knownTotal() const = 0;
 
-  // Reads the total back from the file.
-  void fetchTotal(Done done);
+  // Reads the total.
+  virtual void fetchTotal(Done done) = 0;
 
-  // Adds `count` (>= 0) in the next commit and answers the new total; an empty total,
-  // with nothing changed, when the total would pass the largest 64-bit count.
-  void add(std::int64_t count, Done done);
+  // Takes one of `client`'s uploads and, in the same commit, adds `count` (>= 0).
+  virtual void add(std::string client, std::int64_t count, Done done) = 0;
 
-  // Waiting forms of the two; a failure of the database throws StoreError.
-  std::int64_t total();
-  std::optional<std::int64_t> add(std::int64_t count);
-
- private:
-  struct Pending {
-    std::optional<std::int64_t> count;  // empty for a read
-    Done done;
-  };
-
-  void enqueue(Pending pending);
-  void lingerForWork() const;
-  void serveQueue();
-  std::vector<StoreAnswer> serve(const std::vector<Pending>& batch);
-  std::vector<StoreAnswer> commit(const std::vector<Pending>& batch);
-  std::int64_t readBack();
-  void publish(std::int64_t total, std::uint64_t commitsSeen);
-  void createSchema();
-  std::int64_t readTotal();
-  StoreAnswer wait(const std::function<void(Done)>& start);
-
-  std::unique_ptr<ServerPeers> peers_;
-  sqlite3* db_ = nullptr;
-
-  // What this server knows: the total as of the moment all servers together had
-  // counted `syncedCommits_` commits. Written only by the store's thread.
-  std::atomic<std::int64_t> cachedTotal_{0};
-  std::atomic<std::uint64_t> syncedCommits_{0};
-
-  std::mutex queueMutex_;
-  std::condition_variable queued_;
-  std::vector<Pending> queue_;
-  std::atomic<bool> anyQueued_{false};  // watched without the lock while lingering
-  bool closing_ = false;
-  std::thread committer_;
+  // Takes one of `client`'s uploads for an attempt that adds nothing, such as a forged one.
+  virtual void charge(std::string client, Done done) = 0;
 };
+
+// True for a postgresql:// or postgres:// URI, the two prefixes libpq takes.
+bool isPostgresUri(std::string_view db);
+
+// A PostgreSQL store for such a URI, else an SQLite file at that path. Creates the schema
+// when it is missing; throws StoreError when the database cannot be opened or reached,
+// with the password never in the message.
+std::unique_ptr<KillStore> openKillStore(const std::string& db, const StoreSettings& settings);
+
+// One step of a store's schema: the statements that take it from `version - 1` to `version`.
+struct SchemaStep {
+  int version;
+  const char* sql;
+};
+
+// The steps still to run on a database at `current`, in order. Throws StoreError when
+// `current` is newer than the last step: a newer server has changed it.
+std::span<const SchemaStep> stepsAfter(int current, std::span<const SchemaStep> steps);
 
 }  // namespace dravenka::server

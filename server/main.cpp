@@ -44,6 +44,13 @@ constexpr const char* about =
     "\"listening on http://ADDR:PORT\" once it accepts connections, and stops cleanly on\n"
     "Ctrl+C or SIGTERM. A game built with the default settings finds it at once.\n"
     "\n"
+    "Several servers, on several machines, share one total through PostgreSQL:\n"
+    "\n"
+    "    build/server/dravenka-server --db postgresql://USER@HOST/DATABASE\n"
+    "\n"
+    "The password comes from the URI, PGPASSWORD or a password file (PGPASSFILE,\n"
+    "~/.pgpass); the per-address upload limit then holds across all of them.\n"
+    "\n"
     "Options:\n";
 
 ServerOptions defaults() {
@@ -80,7 +87,8 @@ sigset_t blockStopSignals() {
 int serve(const ServerOptions& options, const std::string& secret) {
   const sigset_t stopSignals = blockStopSignals();
   allowManyConnections();
-  ServiceSettings settings{secret, options.cap, options.burst, options.rate, options.latestVersion, options.playDir, {}};
+  ServiceSettings settings{secret,         options.cap,     options.burst, options.rate, options.latestVersion,
+                           options.playDir, options.databaseConnections, {}};
   settings.http.connectionsPerAddress = options.connectionsPerAddress;
   GameServer server(options.db, std::move(settings), logToStderr);
   const int port = server.bind(options.address, options.port);

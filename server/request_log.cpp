@@ -54,4 +54,13 @@ std::string formatLogLine(const LoggedRequest& request, std::string_view secret)
   return line;
 }
 
+std::string formatNoteLine(std::chrono::system_clock::time_point time, std::string_view text) {
+  std::string line = utcTimestamp(time);
+  line.append(" ").append(text);
+  for (char& c : line) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+  }
+  return line;
+}
+
 }  // namespace dravenka::server

@@ -19,4 +19,8 @@ struct LoggedRequest {
 // occurrence of the secret is blanked, so a line is always one line and never holds it.
 std::string formatLogLine(const LoggedRequest& request, std::string_view secret);
 
+// One log line (no newline) of what the server itself has to say: UTC time and the
+// text, its line breaks and other control bytes made spaces.
+std::string formatNoteLine(std::chrono::system_clock::time_point time, std::string_view text);
+
 }  // namespace dravenka::server

@@ -1,5 +1,7 @@
 #include "server_options.h"
 
+#include "database_uri.h"
+
 #include <algorithm>
 #include <charconv>
 #include <fstream>
@@ -44,9 +46,9 @@ struct Flag {
 
 const std::vector<Flag>& flags() {
   static const std::vector<Flag> table = {
-      {"db", "FILE", "SQLite database holding the kill total",
+      {"db", "FILE|URI", "SQLite file or postgresql:// URI holding the kill total",
        [](ServerOptions& o, std::string_view v) { o.db = v; return !v.empty(); },
-       [](const ServerOptions& o) { return o.db; }},
+       [](const ServerOptions& o) { return withoutPassword(o.db); }},
       {"port", "PORT", "TCP port to listen on; 0 picks a free one",
        [](ServerOptions& o, std::string_view v) { return setInRange(o.port, v, 0, 65535); },
        [](const ServerOptions& o) { return std::to_string(o.port); }},
@@ -80,6 +82,9 @@ const std::vector<Flag>& flags() {
       {"play-dir", "DIR", "folder of the browser build served under /play/",
        [](ServerOptions& o, std::string_view v) { o.playDir = v; return !v.empty(); },
        [](const ServerOptions& o) { return o.playDir; }},
+      {"db-connections", "N", "connections kept open to a PostgreSQL database",
+       [](ServerOptions& o, std::string_view v) { return setInRange(o.databaseConnections, v, 1, 100); },
+       [](const ServerOptions& o) { return std::to_string(o.databaseConnections); }},
   };
   return table;
 }
@@ -101,11 +106,12 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, ServerOptions d
       options.help = true;
       continue;
     }
-    if (!arg.starts_with("--")) return {std::nullopt, "unexpected argument: " + args[i]};
+    // What is echoed may be a database URI given without its flag: never with its password.
+    if (!arg.starts_with("--")) return {std::nullopt, "unexpected argument: " + withoutPassword(args[i])};
     arg.remove_prefix(2);
     const auto equals = arg.find('=');
     const Flag* flag = findFlag(arg.substr(0, equals));
-    if (flag == nullptr) return {std::nullopt, "unknown option: " + args[i]};
+    if (flag == nullptr) return {std::nullopt, "unknown option: --" + std::string(arg.substr(0, equals))};
     std::string value;
     if (equals != std::string_view::npos) {
       value = arg.substr(equals + 1);
@@ -115,7 +121,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, ServerOptions d
       return {std::nullopt, "option --" + std::string(flag->name) + " needs a value"};
     }
     if (!flag->set(options, value)) {
-      return {std::nullopt, "bad value for --" + std::string(flag->name) + ": " + value};
+      return {std::nullopt, "bad value for --" + std::string(flag->name) + ": " + withoutPassword(value)};
     }
   }
   return {options, ""};

@@ -10,7 +10,7 @@
 namespace dravenka::server {
 
 struct ServerOptions {
-  std::string db = "dravenka.sqlite";
+  std::string db = "dravenka.sqlite";  // an SQLite file, or a postgresql:// URI
   int port = 8765;
   std::string address = "127.0.0.1";
   std::string secretFile;
@@ -20,6 +20,7 @@ struct ServerOptions {
   std::int64_t latestVersion = 104;
   int connectionsPerAddress = 64;  // connections one client address may hold at once
   std::string playDir;            // the browser build served under /play/
+  int databaseConnections = 4;     // kept open to a PostgreSQL database
   bool help = false;
 };
 

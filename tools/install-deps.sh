@@ -9,13 +9,16 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 # are what the server's load benchmark measures it against.
 # The browser build: Emscripten (its JavaScript optimiser needs acorn),
 # dpkg-source for the libraries it builds from Debian's sources (FreeType and
-# libmd among them), and Chromium for its test.
+# libmd among them), and Chromium for its test. libpq-dev lets the server keep
+# the total in PostgreSQL; postgresql is what its tests run in throwaway
+# clusters of their own (tools/pg_cluster.sh).
 PACKAGES="build-essential cmake pkg-config python3
 libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libx11-dev
 libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libsqlite3-dev libgtest-dev libboost-dev
 xvfb xauth x11-utils xdotool imagemagick
 nginx wrk
-emscripten node-acorn dpkg-dev libfreetype-dev libmd0 chromium"
+emscripten node-acorn dpkg-dev libfreetype-dev libmd0 chromium
+libpq-dev postgresql"
 
 missing=""
 for p in $PACKAGES; do
@@ -37,8 +40,9 @@ if [ -n "$missing" ]; then
     echo "These Debian packages are missing and neither root nor sudo is available:$missing" >&2
     exit 1
   fi
-  # The benchmark runs nginx itself on a loopback port; installing it must not start the
-  # system's web server. A policy-rc.d that refuses is how Debian says so, for this
+  # The benchmark runs nginx itself on a loopback port, and the tests run PostgreSQL in
+  # clusters of their own; installing them must start neither the system's web server
+  # nor its database. A policy-rc.d that refuses is how Debian says so, for this
   # install only.
   policy=/usr/sbin/policy-rc.d
   if [ ! -e "$policy" ]; then

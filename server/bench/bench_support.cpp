@@ -1,5 +1,6 @@
 #include "bench_support.h"
 
+#include <libpq-fe.h>
 #include <openssl/evp.h>
 
 #include <arpa/inet.h>
@@ -15,6 +16,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -236,5 +238,45 @@ void allowManyFiles() {
   files.rlim_cur = files.rlim_max;
   setrlimit(RLIMIT_NOFILE, &files);
 }
+
+namespace {
+
+std::string trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+PostgresCluster::PostgresCluster(const std::string& script, const TempFolder& folder)
+    : script_(script), link_(folder.path("postgres-cluster")), log_(folder.path("postgres-cluster.log")) {
+  if (!runScript({"start", "--durable", link_.string()}, 120s)) {
+    throw std::runtime_error("the PostgreSQL cluster did not start: " + readTail(log_, 400));
+  }
+  folder_ = trimmed(readFile(link_));
+  password_ = trimmed(readFile(folder_ + "/password"));
+}
+
+PostgresCluster::~PostgresCluster() { runScript({"stop", link_.string()}, 60s); }
+
+bool PostgresCluster::runScript(const std::vector<std::string>& args, std::chrono::seconds timeout) {
+  std::vector<std::string> all = {script_};
+  all.insert(all.end(), args.begin(), args.end());
+  Child run("/bin/sh", all, log_);
+  return run.waitForExit(timeout);
+}
+
+std::string PostgresCluster::createDatabase(const std::string& name) {
+  const std::string admin = "postgresql://dravenka:" + password_ + "@/dravenka?host=" + folder_;
+  const std::unique_ptr<PGconn, decltype(&PQfinish)> connection(PQconnectdb(admin.c_str()), &PQfinish);
+  const std::unique_ptr<PGresult, decltype(&PQclear)> made(
+      PQexec(connection.get(), ("CREATE DATABASE " + name).c_str()), &PQclear);
+  if (PQresultStatus(made.get()) != PGRES_COMMAND_OK) {
+    throw std::runtime_error("cannot create the database " + name + ": " + PQerrorMessage(connection.get()));
+  }
+  return "postgresql://dravenka:" + password_ + "@/" + name + "?host=" + folder_;
+}
+
+bool PostgresCluster::restart(const std::string& mode) { return runScript({"restart", link_.string(), mode}, 60s); }
 
 }  // namespace bench

@@ -84,4 +84,30 @@ ProcessSize sizeOf(pid_t pid);
 // Opens the soft limit of file descriptors as far as the hard limit allows.
 void allowManyFiles();
 
+// A throwaway PostgreSQL cluster made by tools/pg_cluster.sh: durable, so it syncs every
+// commit to disk as SQLite does; stopped and removed when this goes out of scope.
+class PostgresCluster {
+ public:
+  // Throws when the cluster cannot be made.
+  PostgresCluster(const std::string& script, const TempFolder& folder);
+  ~PostgresCluster();
+  PostgresCluster(const PostgresCluster&) = delete;
+  PostgresCluster& operator=(const PostgresCluster&) = delete;
+
+  // A fresh database on it, as --db takes it (the password in it). Throws when it fails.
+  std::string createDatabase(const std::string& name);
+  // "fast" or "immediate"; false when the cluster did not come back.
+  bool restart(const std::string& mode);
+  std::string where() const { return folder_; }
+
+ private:
+  bool runScript(const std::vector<std::string>& args, std::chrono::seconds timeout);
+
+  std::string script_;
+  std::filesystem::path link_;
+  std::filesystem::path log_;
+  std::string folder_;
+  std::string password_;
+};
+
 }  // namespace bench

@@ -15,17 +15,20 @@ using Clock = std::chrono::steady_clock;
 
 const std::string totalRequest = "GET /vrazdy.php HTTP/1.1\r\nHost: t\r\n\r\n";
 
-class ServerConnections : public ::testing::Test {
+// Every case runs on both stores: an SQLite file and a PostgreSQL database.
+class ServerConnections : public ::testing::TestWithParam<Backend> {
  protected:
-  TempDir dir;
-  std::filesystem::path db = dir.path("kills.sqlite");
+  TestDatabase database{GetParam()};
+  const std::string& db = database.uri();
 };
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServerConnections, bothBackends, backendName);
 
 // One address opens far more connections than it may hold and trickles a request on
 // each, a byte at a time, never finishing it. Another address is still answered at
 // once; the extra connections are closed at once; the held ones are cut when their
 // request's time is up, although bytes keep coming; then the address may connect again.
-TEST_F(ServerConnections, SlowClientsFromOneAddressDoNotStopAnother) {
+TEST_P(ServerConnections, SlowClientsFromOneAddressDoNotStopAnother) {
   ServiceSettings settings = unlimitedSettings();
   settings.http.connectionsPerAddress = 32;
   settings.http.requestTimeout = 1s;
@@ -74,7 +77,7 @@ TEST_F(ServerConnections, SlowClientsFromOneAddressDoNotStopAnother) {
 
 // One connection carries any number of requests, and requests sent together are
 // answered in order; a HEAD gets the headers only, so the next reply follows at once.
-TEST_F(ServerConnections, KeepAliveAndPipelinedRequestsAreAnsweredInOrder) {
+TEST_P(ServerConnections, KeepAliveAndPipelinedRequestsAreAnsweredInOrder) {
   RunningServer server(db, unlimitedSettings());
   RawClient client("127.0.0.1", server.port());
   for (int i = 1; i <= 30; ++i) {
@@ -99,7 +102,7 @@ TEST_F(ServerConnections, KeepAliveAndPipelinedRequestsAreAnsweredInOrder) {
 
 // Requests the server cannot take are refused with a reason, change nothing, and end
 // the connection when what follows them on it cannot be trusted.
-TEST_F(ServerConnections, RequestsItCannotTakeAreRefused) {
+TEST_P(ServerConnections, RequestsItCannotTakeAreRefused) {
   RunningServer server(db, unlimitedSettings());
   struct Case {
     const char* what;

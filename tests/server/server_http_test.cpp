@@ -13,13 +13,16 @@
 namespace dravenka::server::test {
 namespace {
 
-class ServerHttp : public ::testing::Test {
+// Every case runs on both stores: an SQLite file and a PostgreSQL database.
+class ServerHttp : public ::testing::TestWithParam<Backend> {
  protected:
-  TempDir dir;
-  std::filesystem::path db = dir.path("kills.sqlite");
+  TestDatabase database{GetParam()};
+  const std::string& db = database.uri();
 };
 
-TEST_F(ServerHttp, FreshTotalIsZeroAsPlainText) {
+INSTANTIATE_TEST_SUITE_P(Backends, ServerHttp, bothBackends, backendName);
+
+TEST_P(ServerHttp, FreshTotalIsZeroAsPlainText) {
   RunningServer server(db, unlimitedSettings());
   const Reply reply = server.get("/vrazdy.php");
   EXPECT_EQ(reply.status, 200);
@@ -27,7 +30,7 @@ TEST_F(ServerHttp, FreshTotalIsZeroAsPlainText) {
   EXPECT_EQ(reply.contentType.rfind("text/plain", 0), 0u) << reply.contentType;
 }
 
-TEST_F(ServerHttp, SignedUploadsGrowTheTotalAndAnswerIt) {
+TEST_P(ServerHttp, SignedUploadsGrowTheTotalAndAnswerIt) {
   RunningServer server(db, unlimitedSettings());
   EXPECT_EQ(server.get(uploadTarget("3")).body, "3");
   const Reply second = server.get(uploadTarget("40"));
@@ -36,7 +39,7 @@ TEST_F(ServerHttp, SignedUploadsGrowTheTotalAndAnswerIt) {
   EXPECT_EQ(server.total(), "43");
 }
 
-TEST_F(ServerHttp, ZeroIsAcceptedAndChangesNothing) {
+TEST_P(ServerHttp, ZeroIsAcceptedAndChangesNothing) {
   RunningServer server(db, unlimitedSettings());
   server.get(uploadTarget("7"));
   const Reply reply = server.get(uploadTarget("0"));
@@ -44,7 +47,7 @@ TEST_F(ServerHttp, ZeroIsAcceptedAndChangesNothing) {
   EXPECT_EQ(reply.body, "7");
 }
 
-TEST_F(ServerHttp, UppercaseDigestIsAccepted) {
+TEST_P(ServerHttp, UppercaseDigestIsAccepted) {
   RunningServer server(db, unlimitedSettings());
   std::string digest = uploadDigest("5", testSecret);
   std::transform(digest.begin(), digest.end(), digest.begin(), [](char c) { return std::toupper(c); });
@@ -53,7 +56,7 @@ TEST_F(ServerHttp, UppercaseDigestIsAccepted) {
   EXPECT_EQ(reply.body, "5");
 }
 
-TEST_F(ServerHttp, CountAtTheCapIsAccepted) {
+TEST_P(ServerHttp, CountAtTheCapIsAccepted) {
   RunningServer server(db, unlimitedSettings());
   const std::string cap = std::to_string(buildSettings::uploadCap);
   EXPECT_EQ(server.get(uploadTarget(cap)).body, cap);
@@ -62,7 +65,7 @@ TEST_F(ServerHttp, CountAtTheCapIsAccepted) {
 // Each bad upload is refused with a 4xx and a reason, and the total stays as it was.
 // Where a digest is given, it is the right one for the text sent, so only the rule
 // named in the case can be what refuses it.
-TEST_F(ServerHttp, BadUploadsAreRefusedAndChangeNothing) {
+TEST_P(ServerHttp, BadUploadsAreRefusedAndChangeNothing) {
   RunningServer server(db, unlimitedSettings());
   ASSERT_EQ(server.get(uploadTarget("2")).body, "2");
   const auto hashOf = [](const std::string& count) { return uploadDigest(count, testSecret); };
@@ -113,13 +116,13 @@ TEST_F(ServerHttp, BadUploadsAreRefusedAndChangeNothing) {
   }
 }
 
-TEST_F(ServerHttp, HeadRequestNeverUploads) {
+TEST_P(ServerHttp, HeadRequestNeverUploads) {
   RunningServer server(db, unlimitedSettings());
   EXPECT_EQ(fetch(server.port(), uploadTarget("3"), "HEAD").status, 405);
   EXPECT_EQ(server.total(), "0");
 }
 
-TEST_F(ServerHttp, RateLimitAnswers429AfterTheBurstButNotForDownloads) {
+TEST_P(ServerHttp, RateLimitAnswers429AfterTheBurstButNotForDownloads) {
   ServiceSettings settings = unlimitedSettings();
   settings.burst = 5;
   settings.rate = 0.001;  // no refill within the test
@@ -132,7 +135,7 @@ TEST_F(ServerHttp, RateLimitAnswers429AfterTheBurstButNotForDownloads) {
   EXPECT_EQ(server.total(), "5");
 }
 
-TEST_F(ServerHttp, RefusedAttemptsUseUpTheBurstToo) {
+TEST_P(ServerHttp, RefusedAttemptsUseUpTheBurstToo) {
   ServiceSettings settings = unlimitedSettings();
   settings.burst = 3;
   settings.rate = 0.001;
@@ -144,7 +147,7 @@ TEST_F(ServerHttp, RefusedAttemptsUseUpTheBurstToo) {
   EXPECT_EQ(server.total(), "0");
 }
 
-TEST_F(ServerHttp, UploadThatWouldOverflowIsRefused) {
+TEST_P(ServerHttp, UploadThatWouldOverflowIsRefused) {
   ServiceSettings settings = unlimitedSettings();
   settings.cap = std::numeric_limits<std::int64_t>::max();
   RunningServer server(db, settings);
@@ -157,13 +160,13 @@ TEST_F(ServerHttp, UploadThatWouldOverflowIsRefused) {
   EXPECT_EQ(server.get(uploadTarget("0")).body, max);
 }
 
-TEST_F(ServerHttp, TotalSurvivesARestart) {
+TEST_P(ServerHttp, TotalSurvivesARestart) {
   { RunningServer server(db, unlimitedSettings()); server.get(uploadTarget("12")); }
   RunningServer again(db, unlimitedSettings());
   EXPECT_EQ(again.total(), "12");
 }
 
-TEST_F(ServerHttp, VersionPageAnswersTheConfiguredCode) {
+TEST_P(ServerHttp, VersionPageAnswersTheConfiguredCode) {
   {
     RunningServer server(db, unlimitedSettings());
     const Reply reply = server.get("/DRV1verze.php");
@@ -176,7 +179,7 @@ TEST_F(ServerHttp, VersionPageAnswersTheConfiguredCode) {
   EXPECT_EQ(server.get("/DRV1verze.php").body, "105");
 }
 
-TEST_F(ServerHttp, StorePageNamesTheGameAndEscapesTheId) {
+TEST_P(ServerHttp, StorePageNamesTheGameAndEscapesTheId) {
   RunningServer server(db, unlimitedSettings());
   const Reply plain = server.get("/store/apps/details?id=cz.dravenka.one");
   EXPECT_EQ(plain.status, 200);
@@ -190,7 +193,7 @@ TEST_F(ServerHttp, StorePageNamesTheGameAndEscapesTheId) {
   EXPECT_NE(hostile.body.find("&lt;script&gt;a&amp;&quot;"), std::string::npos);
 }
 
-TEST_F(ServerHttp, WebPagesAreServed) {
+TEST_P(ServerHttp, WebPagesAreServed) {
   RunningServer server(db, unlimitedSettings());
   const Reply site = server.get("/web/");
   EXPECT_EQ(site.status, 200);
@@ -203,7 +206,7 @@ TEST_F(ServerHttp, WebPagesAreServed) {
   EXPECT_EQ(server.get("/nothing.php").status, 404);
 }
 
-TEST_F(ServerHttp, SharePageShowsThePostEscaped) {
+TEST_P(ServerHttp, SharePageShowsThePostEscaped) {
   RunningServer server(db, unlimitedSettings());
   const Reply post = server.get(
       "/web/share?link=https%3A%2F%2Fshop.test%2Fd%3Fid%3Da%26b%22x&name=%3Cb%3EDravenka%201%3C%2Fb%3E"
@@ -243,7 +246,7 @@ TEST_F(ServerHttp, SharePageShowsThePostEscaped) {
 }
 
 // Many clients at once: every increment lands, and each upload sees its own new total.
-TEST_F(ServerHttp, ConcurrentUploadsLoseNothing) {
+TEST_P(ServerHttp, ConcurrentUploadsLoseNothing) {
   RunningServer server(db, unlimitedSettings());
   constexpr int threads = 16;
   constexpr int uploadsPerThread = 20;

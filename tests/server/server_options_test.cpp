@@ -26,13 +26,15 @@ TEST(ServerOptions, DefaultsStandWithoutFlags) {
   EXPECT_EQ(parsed.options->burst, 5);
   EXPECT_EQ(parsed.options->rate, 1.0);
   EXPECT_EQ(parsed.options->latestVersion, 104);
+  EXPECT_EQ(parsed.options->databaseConnections, 4);
   EXPECT_FALSE(parsed.options->help);
 }
 
 TEST(ServerOptions, BothFlagFormsAreRead) {
   const ParsedOptions parsed = parse({"--db", "k.sqlite", "--port=0", "--address", "0.0.0.0", "--secret-file=s.txt",
                                       "--cap", "9223372036854775807", "--burst=2", "--rate", "0.25",
-                                      "--latest-version", "105", "--play-dir=web/play", "--help"});
+                                      "--latest-version", "105", "--play-dir=web/play", "--db-connections=7",
+                                      "--help"});
   ASSERT_TRUE(parsed.options) << parsed.error;
   const ServerOptions& o = *parsed.options;
   EXPECT_EQ(o.db, "k.sqlite");
@@ -44,6 +46,7 @@ TEST(ServerOptions, BothFlagFormsAreRead) {
   EXPECT_EQ(o.rate, 0.25);
   EXPECT_EQ(o.latestVersion, 105);
   EXPECT_EQ(o.playDir, "web/play");
+  EXPECT_EQ(o.databaseConnections, 7);
   EXPECT_TRUE(o.help);
 }
 
@@ -53,7 +56,7 @@ TEST(ServerOptions, MistakesAreReported) {
       {"--port", "65536"},   {"--port", "-1"},       {"--port", "80x"},  {"--burst", "0"},
       {"--rate", "-1"},      {"--rate", "nan"},      {"--rate", "inf"},  {"--cap", "-1"},
       {"--cap", "9223372036854775808"}, {"--secret-file="}, {"--db", ""}, {"--latest-version", "1.5"},
-      {"--PORT", "80"},      {"--play-dir", ""},
+      {"--PORT", "80"},      {"--play-dir", ""}, {"--db-connections", "0"}, {"--db-connections", "101"},
   };
   for (const auto& args : mistakes) {
     const ParsedOptions parsed = parse(args);
@@ -72,6 +75,27 @@ TEST(ServerOptions, HelpNamesEveryFlagWithItsDefault) {
                                "/build-web/play"}) {
     EXPECT_NE(help.find(expected), std::string::npos) << expected;
   }
+}
+
+TEST(ServerOptions, MistakesNeverEchoADatabasePassword) {
+  const std::vector<std::vector<std::string>> mistakes = {
+      {"postgresql://kills:Xq9s3cret@db.test/total"},
+      {"--dbs=postgresql://kills:Xq9s3cret@db.test/total"},
+      {"--dbs", "postgresql://kills:Xq9s3cret@db.test/total"},
+  };
+  for (const auto& args : mistakes) {
+    const ParsedOptions parsed = parse(args);
+    ASSERT_FALSE(parsed.options) << args.front();
+    EXPECT_EQ(parsed.error.find("Xq9s3cret"), std::string::npos) << parsed.error;
+  }
+}
+
+TEST(ServerOptions, HelpNeverShowsADatabasePassword) {
+  ServerOptions defaults;
+  defaults.db = "postgresql://kills:Xq9s3cret@db.test/total";
+  const std::string help = flagHelp(defaults);
+  EXPECT_EQ(help.find("Xq9s3cret"), std::string::npos) << help;
+  EXPECT_NE(help.find("postgresql://kills:[hidden]@db.test/total"), std::string::npos) << help;
 }
 
 TEST(SecretFile, TrimmedTextOrAnErrorThatDoesNotShowIt) {
