@@ -4,6 +4,7 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -123,23 +124,57 @@ TEST(Pictures, TheSceneOneExitAwayComesBeforeTheRestOfTheLibrary) {
     EXPECT_EQ(g.runtime().currentScene(), "tHall");
 }
 
+// A 1920 x 1080 window off-screen, on SDL's software renderer, with the
+// game's logical size.
+struct BigWindow {
+    BigWindow() {
+        target = SDL_CreateRGBSurfaceWithFormat(0, 1920, 1080, 32, SDL_PIXELFORMAT_RGBA32);
+        renderer = SDL_CreateSoftwareRenderer(target);
+        if (renderer) SDL_RenderSetLogicalSize(renderer, platform::kScreenWidth, platform::kScreenHeight);
+    }
+    ~BigWindow() {
+        if (renderer) SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(target);
+    }
+    BigWindow(const BigWindow&) = delete;
+    BigWindow& operator=(const BigWindow&) = delete;
+
+    // A frame as the window draws one.
+    template <class Draw>
+    void frame(Draw&& draw) {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        draw();
+        SDL_RenderPresent(renderer);
+    }
+    Pixels pixels() const {
+        Pixels p{target->w, target->h, {}};
+        for (int y = 0; y < target->h; ++y) {
+            auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(target->pixels) + y * target->pitch);
+            p.rgba.insert(p.rgba.end(), row, row + target->w);
+        }
+        return p;
+    }
+
+    SDL_Surface* target = nullptr;
+    SDL_Renderer* renderer = nullptr;
+};
+
 // A window grown to twice the size: every frame still shows the picture
 // (the old one, scaled) until the sharp one takes its place.
 TEST(Pictures, AfterARescaleTheOldPictureServesUntilTheNewOneIsReady) {
-    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 1920, 1080, 32, SDL_PIXELFORMAT_RGBA32);
-    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target);
-    ASSERT_TRUE(renderer);
-    SDL_RenderSetLogicalSize(renderer, platform::kScreenWidth, platform::kScreenHeight);
+    BigWindow window;
+    ASSERT_TRUE(window.renderer);
+    SDL_Surface* target = window.target;
     {
         platform::SpriteLibrary sprites(testing_support::assetsDir() / "svg");
-        platform::SdlCanvas canvas(renderer, sprites, testing_support::assetsDir() / "fonts", {}, true);
+        platform::SdlCanvas canvas(window.renderer, sprites, testing_support::assetsDir() / "fonts", {}, true);
         const platform::Sprite& street = sprites.get("bgUlice");
         auto draw = [&] {
-            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-            SDL_RenderClear(renderer);
-            canvas.beginFrame({{&street, 0}});
-            canvas.drawSprite(street, 0, 0, 0, 0, 1);
-            SDL_RenderPresent(renderer);
+            window.frame([&] {
+                canvas.beginFrame({{&street, 0}});
+                canvas.drawSprite(street, 0, 0, 0, 0, 1);
+            });
         };
         auto shown = [&] {
             // Along its middle row the street is hardly ever black.
@@ -180,8 +215,40 @@ TEST(Pictures, AfterARescaleTheOldPictureServesUntilTheNewOneIsReady) {
         SDL_FreeSurface(expected);
         SDL_FreeSurface(direct);
     }
-    SDL_DestroyRenderer(renderer);
-    SDL_FreeSurface(target);
+}
+
+// Texts too: the frame of the change draws the old rendering scaled rather
+// than rendering every text again; the next frame has them sharp, exactly as
+// a canvas that was at the new scale from the start draws them.
+TEST(Pictures, AfterARescaleTextsAreDrawnScaledForAFrameThenSharp) {
+    platform::SpriteLibrary sprites(testing_support::assetsDir() / "svg");
+    const std::vector<platform::FontSpec> fonts{{"fntTest", "DejaVuSans.ttf", 26}};
+    auto drawText = [](platform::SdlCanvas& canvas) {
+        canvas.beginFrame({});
+        canvas.setFont("fntTest");
+        canvas.setColor({255, 255, 255, 255});
+        canvas.drawText(100, 100, "Smradlov, main street");
+    };
+    BigWindow fresh, window;
+    ASSERT_TRUE(fresh.renderer && window.renderer);
+    Pixels sharp;
+    {
+        platform::SdlCanvas canvas(fresh.renderer, sprites, testing_support::assetsDir() / "fonts", fonts, false);
+        canvas.setPixelScale(2);
+        fresh.frame([&] { drawText(canvas); });
+        sharp = fresh.pixels();
+    }
+    platform::SdlCanvas canvas(window.renderer, sprites, testing_support::assetsDir() / "fonts", fonts, false);
+    canvas.setPixelScale(1);
+    window.frame([&] { drawText(canvas); });
+    canvas.setPixelScale(2);
+    window.frame([&] { drawText(canvas); });
+    Pixels scaled = window.pixels();
+    auto lit = [](const Pixels& p) { return std::count_if(p.rgba.begin(), p.rgba.end(), [](Uint32 c) { return (c & 0x00ffffff) != 0; }); };
+    EXPECT_GT(lit(scaled), lit(sharp) / 2) << "the frame of the change showed no text";
+    EXPECT_NE(scaled, sharp) << "the frame of the change rendered the text again";
+    window.frame([&] { drawText(canvas); });
+    EXPECT_EQ(window.pixels(), sharp);
 }
 
 }  // namespace

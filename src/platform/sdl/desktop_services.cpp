@@ -16,7 +16,10 @@
 
 namespace platform {
 
+// The game-controller subsystem starts with the first vibration rather than
+// at launch, where scanning the input devices would delay the first frame.
 SDL_GameController* DesktopHaptics::controller() {
+    if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER) && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return nullptr;
     if (controller_ && SDL_GameControllerGetAttached(controller_)) return controller_;
     controller_ = nullptr;
     for (int i = 0; i < SDL_NumJoysticks(); ++i)

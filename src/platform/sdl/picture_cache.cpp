@@ -211,8 +211,6 @@ std::vector<RasterJob> PictureCache::missingOf(const std::vector<PictureRef>& dr
     return missing;
 }
 
-void PictureCache::hurry(const std::vector<PictureRef>& drawn) { workers_.hurry(missingOf(drawn)); }
-
 void PictureCache::beginFrame(const std::vector<PictureRef>& drawn) {
     ++frame_;
     if (uploadBytes_ < kUploadQueueBytes) takeFinished(kUploadQueueBytes - uploadBytes_);

@@ -35,8 +35,6 @@ public:
     void attach(SDL_Renderer* renderer);
     void setScale(double scale);
     void expect(const std::vector<const Sprite*>& nearestFirst);
-    // Starts making what `drawn` lacks, without waiting.
-    void hurry(const std::vector<PictureRef>& drawn);
     // Makes what `drawn` lacks, then uploads finished pictures for a while.
     void beginFrame(const std::vector<PictureRef>& drawn);
     // The frame's texture, at an older scale while the new one is not ready;

@@ -106,11 +106,6 @@ void RasterWorkers::putFirst(const std::vector<RasterJob>& jobs) {
     wake_.notify_all();
 }
 
-void RasterWorkers::hurry(const std::vector<RasterJob>& jobs) {
-    std::lock_guard lock(mutex_);
-    putFirst(jobs);
-}
-
 void RasterWorkers::run(RasterJob job, std::unique_lock<std::mutex>& lock) {
     running_.push_back(job);
     lock.unlock();

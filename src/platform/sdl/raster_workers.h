@@ -48,8 +48,6 @@ public:
     // Replaces the waiting jobs; jobs already running finish, and are not
     // queued again, nor are finished ones not yet taken.
     void queue(std::vector<RasterJob> inOrder);
-    // Puts `jobs` before every other waiting job, in their order.
-    void hurry(const std::vector<RasterJob>& jobs);
     // Returns once each of `jobs` is done (hurried), running them on this
     // thread too rather than only waiting for the workers.
     void finish(const std::vector<RasterJob>& jobs);

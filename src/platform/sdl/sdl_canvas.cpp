@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 namespace platform {
 
 namespace {
 constexpr size_t kTextCacheSize = 400;
-}
+// Texts drawn at an older scale are rendered again for this long a frame.
+constexpr double kTextRenderMsPerFrame = 2;
+}  // namespace
 
 SdlCanvas::SdlCanvas(SDL_Renderer* renderer, SpriteLibrary& sprites, std::filesystem::path fontsDir,
                      const std::vector<FontSpec>& fonts, bool picturesAhead)
@@ -15,13 +19,41 @@ SdlCanvas::SdlCanvas(SDL_Renderer* renderer, SpriteLibrary& sprites, std::filesy
     if (!TTF_WasInit()) TTF_Init();
     for (const FontSpec& spec : fonts) {
         FontPair pair{spec};
-        auto file = fontsDir_ / spec.file;
-        pair.metrics = TTF_OpenFont(file.c_str(), spec.size);
-        if (!pair.metrics) throw AssetError{"missing or unreadable font: " + file.string()};
+        pair.metrics = openFont(spec, spec.size);
         fonts_[spec.name] = pair;
     }
-    setPixelScale(1);
     if (renderer) attach(renderer);
+}
+
+TTF_Font* SdlCanvas::openFont(const FontSpec& spec, int size) {
+    auto file = fontsDir_ / spec.file;
+    auto [bytes, added] = fontFiles_.try_emplace(spec.file);
+    if (added) {
+        std::ifstream in(file, std::ios::binary);
+        bytes->second.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const auto& data = bytes->second;
+    SDL_RWops* rw = data.empty() ? nullptr : SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
+    TTF_Font* font = rw ? TTF_OpenFontRW(rw, 1, size) : nullptr;
+    if (!font) throw AssetError{"missing or unreadable font: " + file.string()};
+    return font;
+}
+
+// At the logical size the metrics font draws too.
+TTF_Font* SdlCanvas::renderFont(FontPair& font) {
+    if (font.renderScale != scale_) {
+        closeRenderFont(font);
+        int size = static_cast<int>(std::lround(font.spec.size * scale_));
+        if (size != font.spec.size) font.render = openFont(font.spec, size);
+        font.renderScale = scale_;
+    }
+    return font.render ? font.render : font.metrics;
+}
+
+void SdlCanvas::closeRenderFont(FontPair& font) {
+    if (font.render) TTF_CloseFont(font.render);
+    font.render = nullptr;
+    font.renderScale = 0;
 }
 
 void SdlCanvas::attach(SDL_Renderer* renderer) {
@@ -33,8 +65,8 @@ void SdlCanvas::attach(SDL_Renderer* renderer) {
 SdlCanvas::~SdlCanvas() {
     clearTexts();
     for (auto& [name, pair] : fonts_) {
+        closeRenderFont(pair);
         TTF_CloseFont(pair.metrics);
-        if (pair.render) TTF_CloseFont(pair.render);
     }
 }
 
@@ -46,26 +78,18 @@ void SdlCanvas::clearTexts() {
 
 void SdlCanvas::setPixelScale(double scale) {
     if (scale <= 0) scale = 1;
-    if (renderFontsOpen_ && std::abs(scale - scale_) < 1e-6) return;
+    if (std::abs(scale - scale_) < 1e-6) return;
     scale_ = scale;
-    renderFontsOpen_ = true;
+    scaleChanged_ = true;
     pictures_.setScale(scale_);
-    clearTexts();
-    for (auto& [name, pair] : fonts_) {
-        if (pair.render) TTF_CloseFont(pair.render);
-        auto file = fontsDir_ / pair.spec.file;
-        pair.render = TTF_OpenFont(file.c_str(), static_cast<int>(std::lround(pair.spec.size * scale_)));
-        if (!pair.render) throw AssetError{"missing or unreadable font: " + file.string()};
-    }
 }
 
 // A software GL (llvmpipe) compiles each drawing state the first time it is
-// used, for tens of milliseconds. The first frame has the states that the
-// game uses (fills, shapes, pictures at their size, scaled and turned)
-// compiled with invisible draws while the workers make its pictures, rather
-// than in the frame of the first dialog or of the first resize.
+// used, for milliseconds each. The second frame has the states that the game
+// uses (fills, shapes, pictures at their size, scaled and turned) compiled
+// with invisible draws, rather than the frame of the first dialog or of the
+// first resize; not the first frame, which should show as soon as it can.
 void SdlCanvas::primeRenderer() {
-    primed_ = true;
     SDL_Color none{0, 0, 0, 0};
     SDL_SetRenderDrawColor(renderer_, none.r, none.g, none.b, none.a);
     SDL_FRect pixel{0, 0, 1, 1};
@@ -90,12 +114,17 @@ void SdlCanvas::primeRenderer() {
 }
 
 void SdlCanvas::beginFrame(const std::vector<PictureRef>& drawn) {
-    if (!primed_) {
-        pictures_.hurry(drawn);
-        primeRenderer();
-    }
+    if (++framesBegun_ == 2) primeRenderer();
     pictures_.beginFrame(drawn);
+    // The frame of a scale change has the most to do already: it draws its
+    // texts scaled.
+    Uint64 now = SDL_GetPerformanceCounter();
+    auto budget = static_cast<Uint64>(kTextRenderMsPerFrame * static_cast<double>(SDL_GetPerformanceFrequency()) / 1000);
+    textDeadline_ = scaleChanged_ ? now : now + budget;
+    scaleChanged_ = false;
 }
+
+bool SdlCanvas::mayRenderAgain() const { return SDL_GetPerformanceCounter() < textDeadline_; }
 
 SdlCanvas::FontPair& SdlCanvas::fontPair(const std::string& name) {
     auto it = fonts_.find(name);
@@ -155,7 +184,14 @@ const SdlCanvas::TextTexture& SdlCanvas::textTexture(FontPair& font, const std::
     std::string key = font.spec.name + '\x1f' + text;
     if (auto it = texts_.find(key); it != texts_.end()) {
         textOrder_.splice(textOrder_.begin(), textOrder_, it->second.second);
-        return it->second.first;
+        TextTexture& kept = it->second.first;
+        if (kept.scale != scale_ && mayRenderAgain()) {
+            if (TextTexture sharp = renderText(font, text); sharp.texture) {
+                SDL_DestroyTexture(kept.texture);
+                kept = sharp;
+            }
+        }
+        return kept;
     }
     if (texts_.size() >= kTextCacheSize) {
         auto& oldest = texts_.at(textOrder_.back());
@@ -163,14 +199,18 @@ const SdlCanvas::TextTexture& SdlCanvas::textTexture(FontPair& font, const std::
         texts_.erase(textOrder_.back());
         textOrder_.pop_back();
     }
-    SDL_Surface* surface = TTF_RenderUTF8_Blended(font.render, text.c_str(), SDL_Color{255, 255, 255, 255});
-    TextTexture entry{nullptr, 0, 0};
+    textOrder_.push_front(key);
+    return texts_.emplace(key, std::make_pair(renderText(font, text), textOrder_.begin())).first->second.first;
+}
+
+SdlCanvas::TextTexture SdlCanvas::renderText(FontPair& font, const std::string& text) {
+    TextTexture rendered{nullptr, 0, 0, scale_};
+    SDL_Surface* surface = TTF_RenderUTF8_Blended(renderFont(font), text.c_str(), SDL_Color{255, 255, 255, 255});
     if (surface) {
-        entry = {SDL_CreateTextureFromSurface(renderer_, surface), surface->w, surface->h};
+        rendered = {SDL_CreateTextureFromSurface(renderer_, surface), surface->w, surface->h, scale_};
         SDL_FreeSurface(surface);
     }
-    textOrder_.push_front(key);
-    return texts_.emplace(key, std::make_pair(entry, textOrder_.begin())).first->second.first;
+    return rendered;
 }
 
 void SdlCanvas::drawText(double x, double y, std::string_view text) {
@@ -178,7 +218,7 @@ void SdlCanvas::drawText(double x, double y, std::string_view text) {
     FontPair& font = fontPair(this->font());
     const TextTexture& t = textTexture(font, std::string(text));
     if (!t.texture) return;
-    double w = t.w / scale_, h = t.h / scale_;
+    double w = t.w / t.scale, h = t.h / t.scale;
     double left = halign() == HAlign::Left ? x : halign() == HAlign::Center ? x - w / 2 : x - w;
     double top = valign() == VAlign::Top ? y : valign() == VAlign::Middle ? y - h / 2 : y - h;
     SDL_Color c = sdlColor();

@@ -52,14 +52,21 @@ private:
     struct FontPair {
         FontSpec spec;
         TTF_Font* metrics = nullptr;  // at logical size, for layout that must not depend on the window
-        TTF_Font* render = nullptr;   // at logical size times the pixel scale
+        TTF_Font* render = nullptr;   // at logical size times renderScale, opened when first needed
+        double renderScale = 0;
     };
     struct TextTexture {
         SDL_Texture* texture;
         int w, h;
+        double scale;  // real pixels per logical pixel it was rendered at
     };
 
     FontPair& fontPair(const std::string& name);
+    TTF_Font* openFont(const FontSpec& spec, int size);
+    TTF_Font* renderFont(FontPair& font);
+    void closeRenderFont(FontPair& font);
+    TextTexture renderText(FontPair& font, const std::string& text);
+    bool mayRenderAgain() const;
     void copySprite(const Sprite& sprite, SDL_Texture* texture, double x, double y, double angle);
     const TextTexture& textTexture(FontPair& font, const std::string& text);
     void fillPolygon(const std::vector<SDL_FPoint>& points);
@@ -72,10 +79,17 @@ private:
     std::filesystem::path fontsDir_;
     std::map<std::string, FontPair> fonts_;
     double scale_ = 1;
-    bool renderFontsOpen_ = false;
-    bool primed_ = false;
+    bool scaleChanged_ = false;  // since the last frame began
+    long framesBegun_ = 0;
+    // The font files' bytes, read once: fonts are opened again at each new scale.
+    std::map<std::string, std::vector<unsigned char>> fontFiles_;
+    // Until then a frame may render again texts drawn at an older scale;
+    // later ones are drawn scaled for now.
+    Uint64 textDeadline_ = 0;
     double offsetX_ = 0, offsetY_ = 0;
     // Recently drawn texts, so labels drawn every frame are rendered once.
+    // After the scale changes they are rendered again a few a frame, not all
+    // in the frame of the change.
     std::list<std::string> textOrder_;
     std::unordered_map<std::string, std::pair<TextTexture, std::list<std::string>::iterator>> texts_;
 };
