@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 
 namespace platform {
 
@@ -29,8 +28,11 @@ TTF_Font* SdlCanvas::openFont(const FontSpec& spec, int size) {
     auto file = fontsDir_ / spec.file;
     auto [bytes, added] = fontFiles_.try_emplace(spec.file);
     if (added) {
-        std::ifstream in(file, std::ios::binary);
-        bytes->second.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::ifstream in(file, std::ios::binary | std::ios::ate);
+        auto size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+        bytes->second.resize(static_cast<size_t>(std::max<std::streamoff>(size, 0)));
+        in.seekg(0);
+        if (!in.read(reinterpret_cast<char*>(bytes->second.data()), size)) bytes->second.clear();
     }
     const auto& data = bytes->second;
     SDL_RWops* rw = data.empty() ? nullptr : SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
