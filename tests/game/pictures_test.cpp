@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "headless_game.h"
+#include "platform/headless/temporary_folder.h"
 #include "platform/sdl/sdl_canvas.h"
 #include "recording_canvas.h"
 
@@ -249,6 +251,21 @@ TEST(Pictures, AfterARescaleTextsAreDrawnScaledForAFrameThenSharp) {
     EXPECT_NE(scaled, sharp) << "the frame of the change rendered the text again";
     window.frame([&] { drawText(canvas); });
     EXPECT_EQ(window.pixels(), sharp);
+}
+
+// A font that is not there, or not a font, stops the start with its name.
+TEST(Pictures, AnUnreadableFontIsALoudError) {
+    platform::TemporaryFolder fonts;
+    std::ofstream(fonts.path() / "Broken.ttf") << "not a font";
+    platform::SpriteLibrary sprites(testing_support::assetsDir() / "svg");
+    for (const char* file : {"Missing.ttf", "Broken.ttf"}) {
+        try {
+            platform::SdlCanvas canvas(nullptr, sprites, fonts.path(), {{"fntTest", file, 20}}, false);
+            ADD_FAILURE() << file << " was taken for a font";
+        } catch (const platform::AssetError& e) {
+            EXPECT_NE(e.message.find((fonts.path() / file).string()), std::string::npos) << e.message;
+        }
+    }
 }
 
 }  // namespace
