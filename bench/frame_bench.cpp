@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "build_settings.h"
+#include "core/feedback.h"
 #include "core/game.h"
 #include "core/names.h"
 #include "platform/headless/headless_platform.h"
@@ -227,6 +228,7 @@ platform::DesktopOptions desktopOptions(const SilentServer& server, const std::f
     d.dataDir = data;
     d.serverUrl = server.url();
     d.fonts = world::Program::fonts();
+    for (const auto& s : core::kSounds) d.sounds.push_back(s.name.value);  // loaded at launch, as the game does
     return d;
 }
 

@@ -5,6 +5,8 @@
 #include <SDL_ttf.h>
 
 #include <cstdio>
+#include <future>
+#include <memory>
 
 #include "platform/curl_http.h"
 #include "platform/ini_storage.h"
@@ -52,6 +54,70 @@ bool handleEvent(const SDL_Event& e, Runtime& runtime, Fullscreen& fullscreen) {
     return true;
 }
 
+// Everything of a run but its window.
+struct DesktopSession {
+    DesktopSession(const DesktopOptions& options, const GameInstaller& install)
+        : sprites(options.assetsDir / "svg"),
+          canvas(nullptr, sprites, options.assetsDir / "fonts", options.fonts, true),
+          audio(options.assetsDir / "sounds"),
+          http(transcript),
+          language(desktopLanguage()),
+          phone(language, options.serverUrl, options.offline),
+          sharing(urls, options.sharePage, language),
+          storage(dataFile(options.dataDir), transcript),
+          runtime({audio, haptics, http, urls, phone, sharing, storage, transcript, canvas, sprites}, language) {
+        for (const auto& s : options.sounds) audio.preload(s);
+        sharing.attach(runtime.dialogs());
+        game = install(runtime);
+    }
+
+    static std::filesystem::path dataFile(const std::filesystem::path& dataDir) {
+        std::filesystem::create_directories(dataDir);
+        return dataDir / "data.dat";
+    }
+
+    NullTranscript transcript;
+    SpriteLibrary sprites;
+    SdlCanvas canvas;
+    SdlAudio audio;
+    DesktopHaptics haptics;
+    CurlHttp http;
+    DesktopUrlOpener urls;
+    std::string language;
+    DesktopPhone phone;
+    DesktopSharing sharing;
+    IniStorage storage;
+    Runtime runtime;
+    std::shared_ptr<void> game;
+};
+
+// Shows frames until the window is closed or the game quits.
+void runFrames(const DesktopOptions& options, DesktopSession& s, SdlWindow& win) {
+    Fullscreen fullscreen(win.window);
+    fullscreen.set(options.fullscreen);
+    s.canvas.attach(win.renderer);
+    Uint64 frequency = SDL_GetPerformanceFrequency();
+    Uint64 next = SDL_GetPerformanceCounter();
+    bool running = true;
+    while (running && !s.runtime.quitting()) {
+        Uint64 frameStart = SDL_GetPerformanceCounter();
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            if (!handleEvent(e, s.runtime, fullscreen)) running = false;
+        s.runtime.step();
+        double dx = 0, dy = 0;
+        s.haptics.shakeOffset(dx, dy);
+        presentFrame(s.runtime, s.canvas, win.renderer, dx, dy);
+        if (options.afterFrame)
+            options.afterFrame(s.runtime, win.window, (SDL_GetPerformanceCounter() - frameStart) * 1000.0 / frequency);
+        next += frequency / static_cast<Uint64>(s.runtime.speed());
+        Uint64 now = SDL_GetPerformanceCounter();
+        if (next > now) SDL_Delay(static_cast<Uint32>((next - now) * 1000 / frequency));
+        else if (now - next > frequency / 4) next = now;  // fell far behind: do not race to catch up
+    }
+    s.storage.flush();
+}
+
 }  // namespace
 
 int runDesktop(const DesktopOptions& options, const GameInstaller& install) {
@@ -69,53 +135,18 @@ int runDesktop(const DesktopOptions& options, const GameInstaller& install) {
     int result = 0;
     {
         SdlWindow win;
-        NullTranscript transcript;
-        SpriteLibrary sprites(options.assetsDir / "svg");
-        // The game starts before the window and its renderer are made, which
-        // takes long on a software GL: the first scene's pictures are
-        // rasterised meanwhile.
-        SdlCanvas canvas(nullptr, sprites, options.assetsDir / "fonts", options.fonts, true);
-        SdlAudio audio(options.assetsDir / "sounds");
-        for (const auto& s : options.sounds) audio.preload(s);
-        DesktopHaptics haptics;
-        CurlHttp http(transcript);
-        DesktopUrlOpener urls;
-        std::string language = desktopLanguage();
-        DesktopPhone phone(language, options.serverUrl, options.offline);
-        DesktopSharing sharing(urls, options.sharePage, language);
-        std::filesystem::create_directories(options.dataDir);
-        IniStorage storage(options.dataDir / "data.dat", transcript);
-        Runtime runtime({audio, haptics, http, urls, phone, sharing, storage, transcript, canvas, sprites}, language);
-        sharing.attach(runtime.dialogs());
-        auto game = install(runtime);
-        if (!openWindow(win)) {
+        // The game is set up (fonts, sounds, settings, its first scene, whose
+        // pictures the workers start on) while this thread opens the window,
+        // which takes long on a software GL.
+        auto pending = std::async(std::launch::async, [&] { return std::make_unique<DesktopSession>(options, install); });
+        bool opened = openWindow(win);
+        std::unique_ptr<DesktopSession> session = pending.get();
+        if (opened) {
+            runFrames(options, *session, win);
+        } else {
             std::fprintf(stderr, "dravenka: cannot open a window: %s\n", SDL_GetError());
-            return 1;
+            result = 1;
         }
-        Fullscreen fullscreen(win.window);
-        fullscreen.set(options.fullscreen);
-        canvas.attach(win.renderer);
-
-        Uint64 frequency = SDL_GetPerformanceFrequency();
-        Uint64 next = SDL_GetPerformanceCounter();
-        bool running = true;
-        while (running && !runtime.quitting()) {
-            Uint64 frameStart = SDL_GetPerformanceCounter();
-            SDL_Event e;
-            while (SDL_PollEvent(&e))
-                if (!handleEvent(e, runtime, fullscreen)) running = false;
-            runtime.step();
-            double dx = 0, dy = 0;
-            haptics.shakeOffset(dx, dy);
-            presentFrame(runtime, canvas, win.renderer, dx, dy);
-            if (options.afterFrame)
-                options.afterFrame(runtime, win.window, (SDL_GetPerformanceCounter() - frameStart) * 1000.0 / frequency);
-            next += frequency / static_cast<Uint64>(runtime.speed());
-            Uint64 now = SDL_GetPerformanceCounter();
-            if (next > now) SDL_Delay(static_cast<Uint32>((next - now) * 1000 / frequency));
-            else if (now - next > frequency / 4) next = now;  // fell far behind: do not race to catch up
-        }
-        storage.flush();
     }
     TTF_Quit();
     SDL_Quit();
