@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the libraries of the browser build with Emscripten: SDL2, SDL2_image
-# (SVG only), FreeType, SDL2_ttf, SDL2_mixer (WAV only) and libmd (SHA-1),
-# each from Debian's own source package of the version this machine has.
+# (SVG only), FreeType, SDL2_ttf and libmd (SHA-1), each from Debian's own
+# source package of the version this machine has.
 # The sources come through a private deb-src list kept in the build folder,
 # so the machine's apt configuration is never touched. Libraries already
 # built for the same version are kept.
@@ -22,7 +22,7 @@ export NODE_PATH=/usr/share/nodejs
 # Each library: its Debian source package and the installed package whose
 # source version it must match.
 LIBRARIES="libsdl2:libsdl2-dev freetype:libfreetype-dev libsdl2-image:libsdl2-image-dev
-libsdl2-ttf:libsdl2-ttf-dev libsdl2-mixer:libsdl2-mixer-dev libmd:libmd0"
+libsdl2-ttf:libsdl2-ttf-dev libmd:libmd0"
 
 apt_options() {
   echo "-o Dir::Etc::sourcelist=$apt_dir/sources.list -o Dir::Etc::sourceparts=-" \
@@ -101,12 +101,6 @@ build_libsdl2_image() {
 build_libsdl2_ttf() {
   emcmake_build sdl2_ttf "$1" -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \
     -DFREETYPE_INCLUDE_DIRS="$prefix/include/freetype2" -DFREETYPE_LIBRARY="$prefix/lib/libfreetype.a"
-}
-
-build_libsdl2_mixer() {
-  emcmake_build sdl2_mixer "$1" -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_VENDORED=OFF \
-    -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_MIDI=OFF \
-    -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_WAVE=ON
 }
 
 build_libmd() {

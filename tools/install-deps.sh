@@ -13,7 +13,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 # the total in PostgreSQL; postgresql is what its tests run in throwaway
 # clusters of their own (tools/pg_cluster.sh).
 PACKAGES="build-essential cmake pkg-config python3
-libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libx11-dev
+libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libx11-dev
 libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libsqlite3-dev libgtest-dev libboost-dev
 xvfb xauth x11-utils xdotool imagemagick
 nginx wrk

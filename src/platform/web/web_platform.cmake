@@ -14,7 +14,7 @@ add_link_options(-fexceptions)
 add_library(dravenka_web_libs INTERFACE)
 target_include_directories(dravenka_web_libs INTERFACE "${DRAVENKA_WEB_LIBS}/include"
                                                        "${DRAVENKA_WEB_LIBS}/include/SDL2")
-foreach(lib SDL2_mixer SDL2_ttf freetype SDL2_image SDL2 md)
+foreach(lib SDL2_ttf freetype SDL2_image SDL2 md)
   target_link_libraries(dravenka_web_libs INTERFACE "${DRAVENKA_WEB_LIBS}/lib/lib${lib}.a")
 endforeach()
 
