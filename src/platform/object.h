@@ -48,6 +48,9 @@ public:
     bool is(const ObjectType& t) const { return objectType().isA(t); }
 
     virtual void onCreate() {}
+    // A scene that keeps its state is entered again: its objects catch up
+    // with what changed elsewhere before its first frame is drawn.
+    virtual void onReturn() {}
     virtual void onStep() {}
     virtual void onTimer(int /*index*/) {}
     virtual void onPress() {}

@@ -179,6 +179,8 @@ void Runtime::enterScene(const std::string& name) {
         auto& slot = kept_[name];
         if (slot) {
             current_ = slot.get();
+            for (const auto& o : current_->objects)
+                if (o->alive()) o->onReturn();
             return;
         }
         slot = std::make_unique<SceneInstance>();

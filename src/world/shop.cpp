@@ -200,19 +200,25 @@ private:
 };
 
 // The shop window from inside: shows the hole once there is one, and the
-// living cashier staring at it.
+// living cashier staring at it. The hole is made outside, so it shows from
+// the first frame in here.
 class objDiraUvnitr : public core::GameObject {
     DRV_OBJECT(objDiraUvnitr, core::GameObject)
 public:
-    void onCreate() override { setSprite("sprVylohaZevnitr"); }
+    void onCreate() override {
+        setSprite("sprVylohaZevnitr");
+        showTheHole();
+    }
+    void onReturn() override { showTheHole(); }
     bool answersTouch() const override { return false; }
-    void onStep() override {
+
+private:
+    void showTheHole() {
         if (game().state.diraVeVyloze != 1 || showing(kHoled)) return;
         setSprite(kHoled);
         if (auto* cashier = runtime().find<objProdavac>()) cashier->setSprite("sprTypekZmateny");
     }
 
-private:
     static constexpr const char* kHoled = "sprDiravObchode";
 };
 

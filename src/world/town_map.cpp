@@ -40,12 +40,8 @@ public:
         setSprite("sprKrytka");
         describeScene(game(), 13);
     }
-    void onStep() override { uncoverOnceKnown(); }
     // The map shows the gun store from the very frame that enters it.
-    void onDraw(platform::Canvas& canvas) override {
-        uncoverOnceKnown();
-        GameObject::onDraw(canvas);
-    }
+    void onReturn() override { uncoverOnceKnown(); }
     const char* leadsTo() const override { return scene::roomObchodSeZbranema.value; }
     void onPress() override {
         if (!answersTouch()) return;

@@ -239,8 +239,7 @@ TEST_F(ShopTest, TheCashierWarnsUntilTheWindowIsHoledThenStaresAtTheHoleConfused
     closeMessages();
 
     holeTheWindow();
-    enter(scene::roomObchodUvnitr);
-    step();  // the shop's first step in there looks at the window
+    enter(scene::roomObchodUvnitr);  // before its first step: the first frame shows the hole
     EXPECT_EQ(lookOf("objProdavac"), "sprTypekZmateny");
     EXPECT_EQ(lookOf("objDiraUvnitr"), "sprDiravObchode");
     g.run("tap objProdavac");

@@ -222,9 +222,8 @@ TEST_F(WorldTest, TheGunStoreStaysCoveredOnTheMapUntilTheHoboHasToldOfIt) {
 
     enter(scene::roomUlice);
     g.state().obchodSeZbranemi = 1;  // the hobo has had his beer
-    enter(scene::roomMapa);
-    step();
-    EXPECT_EQ(cover->sprite(), nullptr);  // the gun store drawn beneath shows
+    enter(scene::roomMapa);  // before its first step: the first frame shows the gun store
+    EXPECT_EQ(cover->sprite(), nullptr);
     EXPECT_EQ(cover->bbox().left, area.left);
     EXPECT_EQ(cover->bbox().bottom, area.bottom);
     g.run("tap 560 420");
