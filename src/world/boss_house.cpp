@@ -20,11 +20,6 @@ using namespace inventory;
 
 constexpr Point kWayBackAt{380, 500};
 
-void say(core::Game& game, int message, int vibration) {
-    game.feedback.message(message);
-    game.feedback.vibrate(vibration);
-}
-
 // An item case for something that is no use here: its message and vibrate 21.
 ItemCase noUse(core::Game& game, const ObjectType& kind, int message) {
     return {kind, [] { return true; }, [&game, message] { say(game, message, 21); }};
@@ -59,8 +54,7 @@ public:
                            posviceno = 1;
                            frame = 1;
                            useUp(runtime(), objBaterkaNabita::type);
-                           game().feedback.message(94);
-                           game().feedback.vibrate(3);
+                           say(game(), 94, 3);
                        }},
                       noUse(game(), objBaterka::type, 95), noUse(game(), objSirkyInv::type, 125)},
                      AfterActing::Stop);
@@ -145,8 +139,7 @@ public:
                        [this] {
                            zneskodnena = 1;
                            frame = 1;
-                           game().feedback.message(99);
-                           game().feedback.vibrate(3);
+                           say(game(), 99, 3);
                        }}},
                      AfterActing::ScanOn);
     }

@@ -64,8 +64,7 @@ class objKonecPolicie : public EndingController {
     DRV_OBJECT(objKonecPolicie, EndingController)
 public:
     void onCreate() override {
-        game().feedback.message(kArrestMessages[causeIndex(game().state.konec, 6, scene::roomPolicie.value)]);
-        game().feedback.vibrate(113);
+        say(game(), kArrestMessages[causeIndex(game().state.konec, 6, scene::roomPolicie.value)], 113);
     }
     // The long arrest buzz is stopped whatever the vibration setting.
     void onPressAnywhere() override {
@@ -122,8 +121,7 @@ public:
         game().settings.setAchievement(achievement::zastrelenProdavacem);
     }
     void onPress() override {
-        game().feedback.message(124);
-        game().feedback.vibrate(3);
+        say(game(), 124, 3);
     }
 };
 

@@ -87,8 +87,7 @@ public:
         describeScene(game(), 78);  // the gun store's description
     }
     void onPress() override {
-        game().feedback.message(79);
-        game().feedback.vibrate(3);
+        say(game(), 79, 3);
     }
     void onItemUsed() override {
         auto always = [] { return true; };
@@ -96,12 +95,12 @@ public:
         for (const SellerShoots& s : kSellerShoots)
             cases.push_back({s.kind, always, [this, &s] { startEnding(runtime(), s.ending); }});
         for (const SellerLine& l : kSellerLines)
-            cases.push_back({l.kind, always, [this, &l] { say(l); }});
+            cases.push_back({l.kind, always, [this, &l] { answer(l); }});
         runItemCases(runtime(), cases, AfterActing::Stop);
     }
 
 private:
-    void say(const SellerLine& line) {
+    void answer(const SellerLine& line) {
         if (line.vibratesFirst) game().feedback.vibrate(3);
         game().feedback.message(line.message);
         if (!line.vibratesFirst) game().feedback.vibrate(3);

@@ -65,8 +65,7 @@ public:
     }
     void onPress() override {
         if (frame != 0) return;
-        game().feedback.message(39);
-        game().feedback.vibrate(3);
+        say(game(), 39, 3);
     }
     bool answersTouch() const override { return frame == 0; }  // content, he wants nothing more
     void onItemUsed() override {
@@ -90,8 +89,7 @@ public:
     void onCreate() override { setSprite("sprBremov"); }
     void onPress() override {
         if (frame != 0) return;
-        game().feedback.message(42);
-        game().feedback.vibrate(3);
+        say(game(), 42, 3);
     }
     bool answersTouch() const override { return frame == 0; }
     void onItemUsed() override {
@@ -121,8 +119,7 @@ public:
     void onCreate() override { setSprite("sprZandor"); }
     void onPress() override {
         if (frame != 0) return;
-        game().feedback.message(44);
-        game().feedback.vibrate(3);
+        say(game(), 44, 3);
     }
     void onItemUsed() override {
         auto untouched = [this] { return frame == 0; };

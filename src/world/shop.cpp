@@ -41,8 +41,7 @@ public:
         describeScene(game(), 71);  // the shop front's description
     }
     void onPress() override {
-        game().feedback.message(72);
-        game().feedback.vibrate(3);
+        say(game(), 72, 3);
     }
     void onItemUsed() override {
         runItemCases(runtime(), {{objKamenInv::type, [] { return true; }, [this] { shatter(); }}}, AfterActing::Stop);
@@ -112,8 +111,7 @@ public:
         describeScene(game(), 65);  // the shop's description
     }
     void onPress() override {
-        game().feedback.message(game().state.diraVeVyloze == 1 ? 67 : 66);
-        game().feedback.vibrate(3);
+        say(game(), game().state.diraVeVyloze == 1 ? 67 : 66, 3);
     }
     void onItemUsed() override {
         runItemCases(runtime(), {{objFlaskaInv::type, [] { return true; }, [this] { die(); }}}, AfterActing::Stop);
@@ -123,8 +121,7 @@ private:
     void die() {
         runtime().create<objProdavacMrtvy>(215, 445);
         destroy();
-        game().feedback.message(70);
-        game().feedback.vibrate(21);
+        say(game(), 70, 21);
         game().feedback.play(sound::sndRozbitaHlava);
         game().settings.recordKill();
     }
@@ -173,8 +170,7 @@ public:
         zneskodnena = 0;
     }
     void onPress() override {
-        game().feedback.message(zneskodnena == 1 ? 77 : 74);
-        game().feedback.vibrate(3);
+        say(game(), zneskodnena == 1 ? 77 : 74, 3);
     }
     void onItemUsed() override {
         runItemCases(runtime(), {{objKlesteInv::type, [this] { return zneskodnena == 0; }, [this] { cut(); }}},
@@ -190,11 +186,9 @@ private:
         if (game().state.diraVeVyloze == 1) {
             zneskodnena = 1;
             frame = 1;
-            game().feedback.message(76);
-            game().feedback.vibrate(3);
+            say(game(), 76, 3);
         } else {
-            game().feedback.message(75);
-            game().feedback.vibrate(21);
+            say(game(), 75, 21);
         }
     }
 };
@@ -269,13 +263,11 @@ public:
     }
     void onPress() override {
         if (obrany == 1) {
-            game().feedback.message(53);
-            game().feedback.vibrate(3);
+            say(game(), 53, 3);
         } else if (!living()) {
             search();
         } else {
-            game().feedback.message(51);
-            game().feedback.vibrate(3);
+            say(game(), 51, 3);
         }
     }
     // The bottle's ending clears the inventory, which ends the scan.
@@ -295,8 +287,7 @@ private:
 
     void die() {
         setSprite("sprTypekvZaduMrtvy");
-        game().feedback.message(54);
-        game().feedback.vibrate(21);
+        say(game(), 54, 21);
         game().feedback.play(sound::sndRozbitaHlava);
         game().state.zabityTypekZaObchodem = 1;
         game().settings.recordKill();
@@ -305,13 +296,11 @@ private:
     void search() {
         while (vydano < std::size(kPockets) && scrVlozitDoInventare(runtime(), *kPockets[vydano])) ++vydano;
         if (vydano < std::size(kPockets)) {
-            game().feedback.message(32);
-            game().feedback.vibrate(21);
+            say(game(), 32, 21);
             return;
         }
         obrany = 1;
-        game().feedback.message(52);
-        game().feedback.vibrate(3);
+        say(game(), 52, 3);
     }
 };
 

@@ -61,8 +61,7 @@ void StoryInfoButton::onDraw(platform::Canvas& canvas) {
 void ExamineOnly::onCreate() { show(row_.look); }
 
 void ExamineOnly::onPress() {
-    game().feedback.message(row_.message);
-    game().feedback.vibrate(3);
+    say(game(), row_.message, 3);
 }
 
 void place(platform::Runtime& rt, const ExitRow& row) { rt.create<PlainExit>(row.at.x, row.at.y, row); }

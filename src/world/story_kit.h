@@ -124,4 +124,10 @@ extern const ExitRow kToMapFromTown;
 // one object that shows it, so on the first entry only.
 inline void describeScene(core::Game& game, int message) { game.feedback.popup(message); }
 
+// The usual answer to a touch: a message, then a vibration.
+inline void say(core::Game& game, int message, int vibration) {
+    game.feedback.message(message);
+    game.feedback.vibrate(vibration);
+}
+
 }  // namespace world

@@ -68,8 +68,7 @@ public:
     }
     void onPress() override {
         if (!living()) return;
-        game().feedback.message(poPivu == 1 ? 9 : 10);
-        game().feedback.vibrate(3);
+        say(game(), poPivu == 1 ? 9 : 10, 3);
     }
     void onItemUsed() override {
         auto ifLiving = [this] { return living(); };
@@ -190,16 +189,14 @@ public:
         describeScene(game(), 19);  // the pub's description
     }
     void onPress() override {
-        game().feedback.message(living() ? 20 : 31);
-        game().feedback.vibrate(3);
+        say(game(), living() ? 20 : 31, 3);
     }
     void onItemUsed() override {
         auto ifLiving = [this] { return living(); };
         std::vector<ItemCase> cases{{objFlaskaInv::type, ifLiving, [this] { die(); }}};
         for (const BarmanRefusal& r : kBarmanRefusals)
             cases.push_back({r.kind, ifLiving, [this, &r] {
-                                 game().feedback.message(r.message);
-                                 game().feedback.vibrate(3);
+                                 say(game(), r.message, 3);
                              }});
         cases.push_back({objAtomovkaInv::type, ifLiving, [this] { takeWarhead(); }});
         runItemCases(runtime(), cases, AfterActing::ScanOn);
@@ -212,8 +209,7 @@ public:
 private:
     void die() {
         setSprite("sprBarmanMrtvy");
-        game().feedback.message(21);
-        game().feedback.vibrate(21);
+        say(game(), 21, 21);
         game().feedback.play(sound::sndRozbitaHlava);
         game().settings.recordKill();
     }
