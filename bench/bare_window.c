@@ -20,8 +20,9 @@ static int countLibrary(struct dl_phdr_info* info, size_t size, void* count) {
 
 static double now(void) { return SDL_GetPerformanceCounter() * 1000.0 / SDL_GetPerformanceFrequency(); }
 
-/* A frame with a 960 x 540 picture over the whole screen; its milliseconds. */
-static double frame(SDL_Renderer* renderer, SDL_Texture* picture) {
+/* A frame with a 960 x 540 picture over the whole screen; its milliseconds,
+ * and in `presenting` those of SDL_RenderPresent. */
+static double frame(SDL_Renderer* renderer, SDL_Texture* picture, double* presenting) {
     double start = now();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -29,7 +30,9 @@ static double frame(SDL_Renderer* renderer, SDL_Texture* picture) {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, picture, NULL, NULL);
+    double shown = now();
     SDL_RenderPresent(renderer);
+    *presenting = now() - shown;
     return now() - start;
 }
 
@@ -48,19 +51,24 @@ static SDL_Texture* gradient(SDL_Renderer* renderer) {
 static void resizes(SDL_Window* window, SDL_Renderer* renderer) {
     static const int sizes[2][2] = {{1920, 1080}, {960, 540}};
     SDL_Texture* picture = gradient(renderer);
+    double presenting = 0;
     for (int i = 0; i < 15; ++i) {
-        frame(renderer, picture);
+        frame(renderer, picture, &presenting);
         SDL_Delay(30);
     }
     for (int k = 0; k < 2; ++k) {
         SDL_SetWindowSize(window, sizes[k][0], sizes[k][1]);
-        double worst = 0;
+        double worst = 0, presentOfWorst = 0;
         for (int i = 0; i < 15; ++i) {
-            double ms = frame(renderer, picture);
-            if (ms > worst) worst = ms;
+            double ms = frame(renderer, picture, &presenting);
+            if (ms > worst) {
+                worst = ms;
+                presentOfWorst = presenting;
+            }
             SDL_Delay(30);
         }
-        printf("  bare SDL2, one picture: resize to %d x %d: worst frame %.1f ms\n", sizes[k][0], sizes[k][1], worst);
+        printf("  bare SDL2, one picture: resize to %d x %d: worst frame %.1f ms (%.1f ms of it presenting)\n",
+               sizes[k][0], sizes[k][1], worst, presentOfWorst);
     }
     SDL_DestroyTexture(picture);
 }

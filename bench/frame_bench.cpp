@@ -1,7 +1,7 @@
 // Prints how steady the frames are with the real drawing code: the worst
 // frame at each scene change of a walk through every scene, the worst frame
-// around a resize to 1920 x 1080 and back (beside a bare SDL2 program's,
-// drawing one picture), the median frame, and the launch to the menu's first
+// around a resize to 1920 x 1080 and back, with the part of it spent presenting
+// (beside a bare SDL2 program's, drawing one picture), the median frame, and the launch to the menu's first
 // frame beside the bare program's first frame (alternating, in pairs). Off-screen on SDL's software renderer,
 // then in the window under Xvfb (started when no display is set) with the
 // default renderer and with SDL's software renderer.
@@ -175,7 +175,7 @@ private:
 // sharp again.
 class Resizes {
 public:
-    bool afterFrame(platform::Runtime& rt, SDL_Window* window, double ms) {
+    bool afterFrame(platform::Runtime& rt, SDL_Window* window, const platform::FrameTimes& times) {
         auto* canvas = dynamic_cast<platform::SdlCanvas*>(&rt.services().canvas);
         if (step_ == 0) {
             rt.goTo(scene::roomUlice.value);
@@ -183,7 +183,8 @@ public:
             return true;
         }
         Phase& p = phases_.back();
-        p.frames.push_back(ms);
+        if (p.frames.empty() || times.totalMs > worst(p.frames)) p.presentOfWorst = times.presentMs;
+        p.frames.push_back(times.totalMs);
         if (!p.sharpAfter && canvas->pictures().unfinished() == 0) p.sharpAfter = static_cast<int>(p.frames.size());
         bool settled = p.sharpAfter && static_cast<int>(p.frames.size()) >= p.sharpAfter + kFramesAfterResize;
         if (!settled && static_cast<int>(p.frames.size()) < kMostFramesAfterResize) return true;
@@ -196,8 +197,9 @@ public:
         for (const Phase& p : phases_) {
             std::string sharp = p.sharpAfter ? "after " + std::to_string(p.sharpAfter) + " frames"
                                              : "not within " + std::to_string(kMostFramesAfterResize) + " frames";
-            std::printf("  resize to %s: worst frame %.1f ms, median %.2f ms; every picture sharp %s\n",
-                        p.size.c_str(), worst(p.frames), median(p.frames), sharp.c_str());
+            std::printf("  resize to %s: worst frame %.1f ms (%.1f ms of it presenting), median %.2f ms; every "
+                        "picture sharp %s\n",
+                        p.size.c_str(), worst(p.frames), p.presentOfWorst, median(p.frames), sharp.c_str());
         }
     }
 
@@ -206,10 +208,11 @@ private:
         std::string size;
         std::vector<double> frames;
         int sharpAfter = 0;
+        double presentOfWorst = 0;  // SDL_RenderPresent's share: the renderer and the window system
     };
     void resize(SDL_Window* window, int w, int h) {
         SDL_SetWindowSize(window, w, h);
-        phases_.push_back({std::to_string(w) + " x " + std::to_string(h), {}, 0});
+        phases_.push_back({std::to_string(w) + " x " + std::to_string(h), {}, 0, 0});
         ++step_;
     }
     int step_ = 0;
@@ -249,14 +252,14 @@ int walkInWindow() {
     bool walking = true;
     auto options = desktopOptions(server, data);
     std::string renderer;
-    options.afterFrame = [&](platform::Runtime& rt, SDL_Window* window, double ms) {
+    options.afterFrame = [&](platform::Runtime& rt, SDL_Window* window, const platform::FrameTimes& times) {
         if (renderer.empty()) {
             SDL_RendererInfo info{};
             SDL_GetRendererInfo(SDL_GetRenderer(window), &info);
             renderer = info.name ? info.name : "?";
         }
-        if (walking) walking = walk.afterFrame(rt, ms);
-        else if (!resizes.afterFrame(rt, window, ms)) rt.quit();
+        if (walking) walking = walk.afterFrame(rt, times.totalMs);
+        else if (!resizes.afterFrame(rt, window, times)) rt.quit();
     };
     int status = platform::runDesktop(options, installer(server));
     std::printf("  renderer: %s\n", renderer.c_str());
@@ -271,7 +274,7 @@ int launchInWindow() {
     SilentServer server;
     auto data = freshDataDir();
     auto options = desktopOptions(server, data);
-    options.afterFrame = [](platform::Runtime& rt, SDL_Window*, double) {
+    options.afterFrame = [](platform::Runtime& rt, SDL_Window*, const platform::FrameTimes&) {
         if (rt.currentScene() != scene::roomMenu.value) return;
         std::printf("presented %d\n", loadedLibraries());
         std::fflush(stdout);

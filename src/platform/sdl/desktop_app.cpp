@@ -107,9 +107,10 @@ void runFrames(const DesktopOptions& options, DesktopSession& s, SdlWindow& win)
         s.runtime.step();
         double dx = 0, dy = 0;
         s.haptics.shakeOffset(dx, dy);
-        presentFrame(s.runtime, s.canvas, win.renderer, dx, dy);
+        double presentMs = presentFrame(s.runtime, s.canvas, win.renderer, dx, dy);
         if (options.afterFrame)
-            options.afterFrame(s.runtime, win.window, (SDL_GetPerformanceCounter() - frameStart) * 1000.0 / frequency);
+            options.afterFrame(s.runtime, win.window,
+                               {(SDL_GetPerformanceCounter() - frameStart) * 1000.0 / frequency, presentMs});
         next += frequency / static_cast<Uint64>(s.runtime.speed());
         Uint64 now = SDL_GetPerformanceCounter();
         if (next > now) SDL_Delay(static_cast<Uint32>((next - now) * 1000 / frequency));

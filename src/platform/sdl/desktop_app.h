@@ -12,6 +12,11 @@ struct SDL_Window;
 
 namespace platform {
 
+struct FrameTimes {
+    double totalMs = 0;    // from reading input to the frame shown
+    double presentMs = 0;  // of it, in SDL_RenderPresent: the renderer and the window system
+};
+
 struct DesktopOptions {
     std::filesystem::path assetsDir;
     std::filesystem::path dataDir;
@@ -23,7 +28,7 @@ struct DesktopOptions {
     std::vector<std::string> sounds;  // loaded at start, so a missing file shows at once
     // For measuring: called after each frame is shown, with the time that
     // frame took from reading input to presenting.
-    std::function<void(Runtime&, SDL_Window*, double frameMs)> afterFrame;
+    std::function<void(Runtime&, SDL_Window*, const FrameTimes&)> afterFrame;
 };
 
 // The game in a resizable window: the 960 x 540 picture letterboxed and

@@ -30,13 +30,15 @@ bool isBackKey(SDL_Keycode key) { return key == SDLK_ESCAPE || key == SDLK_BACKS
 
 Point fingerPoint(float nx, float ny) { return {nx * double(kScreenWidth), ny * double(kScreenHeight)}; }
 
-void presentFrame(Runtime& runtime, SdlCanvas& canvas, SDL_Renderer* renderer, double dx, double dy) {
+double presentFrame(Runtime& runtime, SdlCanvas& canvas, SDL_Renderer* renderer, double dx, double dy) {
     canvas.setPixelScale(pixelScale(renderer));
     canvas.setOffset(dx, dy);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     runtime.draw(canvas);
+    Uint64 start = SDL_GetPerformanceCounter();
     SDL_RenderPresent(renderer);
+    return static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
 bool mouseAsFinger(const SDL_Event& e, Runtime& runtime) {

@@ -38,7 +38,7 @@ bool mouseAsFinger(const SDL_Event& e, Runtime& runtime);
 Point fingerPoint(float nx, float ny);
 
 // Draws the runtime's frame sharp at the window's pixel scale, moved by
-// (dx, dy) for a shake, and shows it.
-void presentFrame(Runtime& runtime, SdlCanvas& canvas, SDL_Renderer* renderer, double dx, double dy);
+// (dx, dy) for a shake, and shows it; the milliseconds that showing took.
+double presentFrame(Runtime& runtime, SdlCanvas& canvas, SDL_Renderer* renderer, double dx, double dy);
 
 }  // namespace platform
