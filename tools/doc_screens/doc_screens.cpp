@@ -1,7 +1,7 @@
 // Draws the pictures of docs/: every widget in each of its frames, dialogs
 // over the intro and the street in both languages, the inventory panel, a
-// drag, the start notice, the menu with buttons held, the places, the
-// endings and the hotspot finder.
+// drag, the start notice, the menu with buttons held, every story place in
+// each state the README shows, the endings and the hotspot finder.
 //   build/tools/doc_screens/dravenka_doc_screens OUTPUT_DIR
 
 #include <cstdio>
@@ -9,11 +9,16 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "build_settings.h"
 #include "core/buttons.h"
 #include "inventory/inventory_panel.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/headless/script_driver.h"
 #include "world/program.h"
 
 namespace {
@@ -148,17 +153,54 @@ Prepare scene(const char* name) {
     return [name](platform::HeadlessPlatform& p) { goTo(p, name); };
 }
 
-// A scene with what it says on entry closed, and the story flags it needs;
-// story scenes show the inventory panel.
-Prepare quietScene(const char* name, bool story, int konec = 0, int gunStoreKnown = 0) {
+// Answers every open dialog: messages with OK, and a blind-alley question
+// with yes, to play on as the picture needs.
+void closeDialogs(platform::Runtime& rt) {
+    auto& dialogs = rt.dialogs();
+    while (dialogs.answerTop(platform::DialogStatus::Ok) || dialogs.answerTop(platform::DialogStatus::Yes)) rt.step();
+}
+
+// A scene with what it says on entry closed, and the ending it shows; story
+// scenes show the inventory panel.
+Prepare quietScene(const char* name, bool story, int konec = 0) {
     return [=](platform::HeadlessPlatform& p) {
-        auto& state = core::gameOf(p.runtime()).state;
-        state.konec = konec;
-        state.obchodSeZbranemi = gunStoreKnown;
+        core::gameOf(p.runtime()).state.konec = konec;
         if (story) inventory::createPanel(p.runtime());
         goTo(p, name);
-        while (p.runtime().dialogs().answerTop(platform::DialogStatus::Ok)) p.runtime().step();
+        closeDialogs(p.runtime());
         p.runtime().step();
+    };
+}
+
+using Kinds = std::vector<const platform::ObjectType*>;
+
+// A story place in the state its picture shows: the story flags and the
+// items carried on arrival, then what the player does there, as headless
+// script lines with every dialog closed after each.
+struct Place {
+    const char* file;
+    core::SceneName scene;
+    Kinds carried = {};
+    void (*flags)(core::GameState&) = nullptr;
+    std::string play = "";
+};
+
+Prepare atPlace(const Place& place) {
+    return [&place](platform::HeadlessPlatform& p) {
+        platform::Runtime& rt = p.runtime();
+        if (place.flags) place.flags(core::gameOf(rt).state);
+        inventory::createPanel(rt);
+        for (const platform::ObjectType* kind : place.carried)
+            if (!inventory::scrVlozitDoInventare(rt, *kind))
+                throw std::runtime_error(std::string("no room for ") + kind->name);
+        goTo(p, place.scene.value);
+        closeDialogs(rt);
+        // A picture of a state the game did not reach would mislead: stop.
+        platform::ScriptDriver driver(p, [] { return std::string(); });
+        std::istringstream lines(place.play);
+        for (std::string line; std::getline(lines, line); closeDialogs(rt))
+            if (!driver.execute(line)) throw std::runtime_error(line + ": " + driver.error());
+        rt.step();
     };
 }
 
@@ -221,6 +263,59 @@ std::function<void(platform::HeadlessPlatform&)> hotspots(const char* name, plat
     };
 }
 
+// Every story place in each state the README shows. The break-in follows
+// the beach: the items bought, found and readied on the way to the boss.
+std::vector<Place> storyPlaces() {
+    using namespace inventory;
+    namespace scene = core::scene;
+    const Kinds shopVisit{&objFlaskaInv::type, &objKamenInv::type};
+    const Kinds villainsWants{&objAtomovkaInv::type, &objSirkyInv::type, &objWhiskeyInv::type, &objBrokovniceInv::type};
+    const Kinds breakIn{&objZbrojniPrukaz::type, &objKlesteInv::type, &objRukaviceInv::type, &objKufrikInv::type,
+                        &objPistoleSTlumicem::type};
+    Kinds breakInLit = breakIn;
+    breakInLit.push_back(&objBaterkaNabita::type);
+    auto gunStoreKnown = [](core::GameState& s) { s.obchodSeZbranemi = 1; };
+    // The stone through the window while the man in the alley lives; the
+    // blind-alley question that follows is answered yes.
+    const std::string holeWindow = "drag objKamenInv objVyloha\n";
+    const std::string intoBackRoom = "drag objAtomovkaInv objBarman\ntap objJdiDoTajneMistnosti\n";
+    // From the hall: the camera cut, the boss shot and searched, the safe emptied.
+    const std::string deed =
+        "drag objKlesteInv objSkrytaKamera\ntap objJdiDoLoznice\ndrag objPistoleSTlumicem objSef\ntap objSef\n"
+        "tap objJdiNaChodbuzLoznice\ntap objJdikSejfu\n"
+        "tap objSejf\ndrag objKlicek objSejf\ndrag objKufrikInv objSejf\n";
+    return {
+        {"street-hobo.png", scene::roomUlice},
+        {"map.png", scene::roomMapa},
+        {"map-gun-store.png", scene::roomMapa, {}, gunStoreKnown},
+        {"pub-front.png", scene::roomHospodaVenku},
+        {"pub.png", scene::roomHospodaUvnitr},
+        {"secret-room.png", scene::roomHospodaUvnitr, villainsWants, nullptr, intoBackRoom},
+        // The smoke of the lit cigar needs a moment to rise.
+        {"secret-room-armed.png", scene::roomHospodaUvnitr, villainsWants, nullptr,
+         intoBackRoom +
+             "drag objSirkyInv objKorvas\ndrag objWhiskeyInv objBremov\ndrag objBrokovniceInv objZandor\nstep 30"},
+        {"shop-front.png", scene::roomObchodVenku, shopVisit},
+        {"shop-front-holed.png", scene::roomObchodVenku, shopVisit, nullptr, holeWindow},
+        {"shop.png", scene::roomObchodUvnitr, shopVisit},
+        // Killed once the hole has the camera cut, so that the way out stays open.
+        {"shop-dead.png", scene::roomObchodVenku, shopVisit, nullptr,
+         holeWindow + "tap objVejdiDoObchodu\ntap objKleste\n"
+                      "drag objKlesteInv objKameravObchode\ndrag objFlaskaInv objProdavac"},
+        {"alley.png", scene::roomObchodvZadu, shopVisit},
+        {"gun-store.png", scene::roomObchodSeZbranema, {&objFlaskaInv::type}, gunStoreKnown},
+        {"boss-wall.png", scene::roomSefuvDumVenku, breakInLit},
+        {"boss-door.png", scene::roomSefuvDumVenku, breakInLit, nullptr,
+         "drag objBaterkaNabita objJdiPredSefuvDum\ntap objJdiPredSefuvDum"},
+        {"boss-hall.png", scene::roomSefuvDumDvere, breakIn, nullptr, "tap objSefuvDumDvere\ntap objSefuvDumDvere"},
+        {"boss-bedroom.png", scene::roomSefuvDumLoznice, breakIn},
+        {"boss-safe.png", scene::roomSejf, breakIn},
+        {"boss-bedroom-after.png", scene::roomSefuvDumChodba, breakIn, nullptr,
+         deed + "tap objJdiNachodbuOdSejfu\ntap objJdiDoLoznice"},
+        {"boss-safe-after.png", scene::roomSefuvDumChodba, breakIn, nullptr, deed},
+    };
+}
+
 void shoot(const Shot& shot, const std::filesystem::path& out, const std::filesystem::path& data) {
     platform::HeadlessOptions o;
     o.assetsDir = buildSettings::assetsDir;
@@ -246,7 +341,7 @@ void shoot(const Shot& shot, const std::filesystem::path& out, const std::filesy
     program.game().state.vibrace = 0;
     program.game().state.penize = 5000700;
     if (shot.prepare) shot.prepare(p);
-    p.screenshot(out / shot.file);
+    if (!p.screenshot(out / shot.file)) throw std::runtime_error("cannot write it");
     std::printf("%s\n", (out / shot.file).c_str());
 }
 
@@ -261,7 +356,8 @@ int main(int argc, char** argv) {
         p.heldHttp()->replyOldest(200, "104");
         p.runtime().step();
     };
-    const Shot shots[] = {
+    const std::vector<Place> places = storyPlaces();
+    std::vector<Shot> shots = {
         {"widgets.png", "en", false, scene("docWidgets")},
         {"dialog-en.png", "en", false, scene("docDialog")},
         {"dialog-cs.png", "cs", false, scene("docDialog")},
@@ -299,9 +395,6 @@ int main(int argc, char** argv) {
         {"intro-3.png", "cs", true, scene("roomIntro3")},
         {"intro-4.png", "cs", true, scene("roomIntro4")},
         {"street.png", "en", true, scene("roomUlice")},
-        {"map.png", "en", true, quietScene("roomMapa", true)},
-        {"map-gun-store.png", "en", true, quietScene("roomMapa", true, 0, 1)},
-        {"pub-front.png", "en", true, quietScene("roomHospodaVenku", true)},
         {"hotspots.png", "en", true, hotspots("roomHospodaUvnitr", {680, 200})},
         {"ending-police.png", "en", true, quietScene("roomPolicie", false, 6)},
         {"ending-nuke.png", "en", true, quietScene("roomAtomovka", false, 2)},
@@ -320,13 +413,19 @@ int main(int argc, char** argv) {
          "rukavice=1\nbezpecnostniKamera=1\nzvonek=1\nhospodsky=1\nprodejceZbraniAtomovka=1\nreznik=1\n"
          "zastrelenProdavacem=1\ntvojeVrazdy=7\nnoveVrazdy=7\n"},
     };
+    for (const Place& place : places) shots.push_back({place.file, "en", true, atPlace(place)});
     int failed = 0;
+    auto notDrawn = [&](const Shot& shot, const std::string& why) {
+        std::fprintf(stderr, "dravenka_doc_screens: %s not drawn: %s\n", shot.file, why.c_str());
+        ++failed;
+    };
     for (const Shot& shot : shots) {
         try {
             shoot(shot, out, data);
         } catch (const platform::AssetError& e) {
-            std::fprintf(stderr, "dravenka_doc_screens: %s not drawn: %s\n", shot.file, e.message.c_str());
-            ++failed;
+            notDrawn(shot, e.message);
+        } catch (const std::runtime_error& e) {
+            notDrawn(shot, e.what());
         }
     }
     std::filesystem::remove_all(data);
