@@ -33,6 +33,14 @@ void Runtime::start(const std::string& firstScene) {
     enterScene(firstScene);
 }
 
+void Runtime::prepareFirstFrame() {
+    applyPendingChange();
+    purgeDead();
+    if (!current_) return;
+    expectedEntry_ = entries_;
+    expectPictures(services_.canvas);
+}
+
 void Runtime::goTo(const std::string& scene) {
     if (!hasScene(scene)) fatal("no scene named " + scene);
     pendingScene_ = scene;

@@ -61,6 +61,10 @@ public:
     bool hasScene(const std::string& name) const;
     std::vector<std::string> sceneNames() const;
     void start(const std::string& firstScene);
+    // Before the first frame, while the window opens: makes the scene change
+    // that the start asked for and tells the canvas which pictures come
+    // first, so that they are made meanwhile.
+    void prepareFirstFrame();
     void goTo(const std::string& scene);
     const std::string& currentScene() const;
     void restart();

@@ -108,6 +108,24 @@ public:
     const char* leadsTo() const override { return "tSafeRoom"; }
 };
 
+// The scene that the start goes to (online: the menu) is set up before the
+// first frame, while the window opens, and every picture it shows is queued
+// then; without that only its background would be.
+TEST(Pictures, TheFirstScenesPicturesAreQueuedBeforeTheFirstFrame) {
+    HeadlessGame g(GameOptions().aheadOfNeed());
+    g.runtime().prepareFirstFrame();
+    ASSERT_EQ(g.runtime().currentScene(), "roomMenu");
+    const auto& pictures = g.platform().canvas().pictures();
+    int shown = 0;
+    for (platform::Object* o : g.runtime().objects()) {
+        if (!o->visible || !o->sprite()) continue;
+        ++shown;
+        EXPECT_TRUE(pictures.expected(*o->sprite(), o->frame)) << o->typeName();
+    }
+    EXPECT_GT(shown, 3);
+    EXPECT_TRUE(pictures.expected(g.runtime().sprite("bgMenu"), 0));
+}
+
 // The safe room's background comes late in the library's order, the launch
 // scene's first: shown the hall, the safe room is made before the library.
 TEST(Pictures, TheSceneOneExitAwayComesBeforeTheRestOfTheLibrary) {

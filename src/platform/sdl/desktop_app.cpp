@@ -69,6 +69,7 @@ struct DesktopSession {
         for (const auto& s : options.sounds) audio.preload(s);
         sharing.attach(runtime.dialogs());
         game = install(runtime);
+        runtime.prepareFirstFrame();
     }
 
     static std::filesystem::path dataFile(const std::filesystem::path& dataDir) {

@@ -248,10 +248,20 @@ SDL_Texture* PictureCache::texture(const Sprite& sprite, int frame) {
     return e.texture;
 }
 
-bool PictureCache::sharp(const Sprite& sprite, int frame) const {
+const PictureCache::Entry* PictureCache::find(const Sprite& sprite, int frame) const {
     frame = std::clamp(frame, 0, static_cast<int>(sprite.frames.size()) - 1);
     auto it = entries_.find(sprite.frames[static_cast<size_t>(frame)].native());
-    return it != entries_.end() && it->second.texture && it->second.textureScale == scale_;
+    return it == entries_.end() ? nullptr : &it->second;
+}
+
+bool PictureCache::sharp(const Sprite& sprite, int frame) const {
+    const Entry* e = find(sprite, frame);
+    return e && e->texture && e->textureScale == scale_;
+}
+
+bool PictureCache::expected(const Sprite& sprite, int frame) const {
+    const Entry* e = find(sprite, frame);
+    return e && e->wanted && e->rank != SIZE_MAX;
 }
 
 size_t PictureCache::unfinished() const {

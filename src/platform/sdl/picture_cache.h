@@ -43,6 +43,8 @@ public:
 
     // Whether the frame has its texture at the current scale.
     bool sharp(const Sprite& sprite, int frame) const;
+    // Whether the frame is among the pictures made ahead of need.
+    bool expected(const Sprite& sprite, int frame) const;
     // Pictures wanted that are not yet at the current scale.
     size_t unfinished() const;
 
@@ -63,6 +65,7 @@ private:
     };
 
     Entry& entry(const Sprite& sprite, int frame);
+    const Entry* find(const Sprite& sprite, int frame) const;
     RasterJob jobFor(const Entry& e) const { return {e.file, e.width, e.height, scale_}; }
     bool hasCurrent(const Entry& e) const { return e.textureScale == scale_ || (e.upload && e.uploadScale == scale_); }
     void rank();
