@@ -36,11 +36,12 @@ const ExitRow kMapToBossHouse{
 class objKrytkaObchoduSeZbranemi : public core::GameObject {
     DRV_OBJECT(objKrytkaObchoduSeZbranemi, core::GameObject)
 public:
+    // The map shows the gun store from the very frame that enters it.
     void onCreate() override {
         setSprite("sprKrytka");
+        uncoverOnceKnown();
         describeScene(game(), 13);
     }
-    // The map shows the gun store from the very frame that enters it.
     void onReturn() override { uncoverOnceKnown(); }
     const char* leadsTo() const override { return scene::roomObchodSeZbranema.value; }
     void onPress() override {

@@ -231,6 +231,13 @@ TEST_F(WorldTest, TheGunStoreStaysCoveredOnTheMapUntilTheHoboHasToldOfIt) {
     EXPECT_EQ(vibrations(), std::vector<int>{3});
 }
 
+// Told of the gun store before the map was ever opened: its first frame shows it.
+TEST_F(WorldTest, AMapFirstOpenedAfterTheHoboHasToldShowsTheGunStore) {
+    g.state().obchodSeZbranemi = 1;
+    enter(scene::roomMapa);
+    EXPECT_EQ(object("objKrytkaObchoduSeZbranemi").sprite(), nullptr);
+}
+
 TEST_F(WorldTest, NoTwoTouchAreasOfAStorySceneOverlapAndNoneLiesUnderThePanel) {
     for (core::SceneName where : kStoryScenes) {
         enter(where);
