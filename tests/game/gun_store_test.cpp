@@ -56,25 +56,8 @@ TEST_F(GunStoreTest, EachWeaponTestsTheMoneyThenTheLicenceThenTheRoomAndSellsFor
         clear();
 
         carry({&objZbrojniPrukaz::type});
-        Kinds fillers = fillInventory({c.kind});
-        g.run(std::string("tap ") + c.object);
-        EXPECT_EQ(messages(), std::vector<int>{32});
-        EXPECT_EQ(vibrations(), std::vector<int>{21});
-        EXPECT_EQ(g.state().penize, c.price);
-        EXPECT_TRUE(shows(c.object));
-        EXPECT_FALSE(carries(*c.kind));
-        closeMessages();
-        useUpAll(fillers);
-        clear();
-
-        g.run(std::string("tap ") + c.object);
-        EXPECT_EQ(messages(), std::vector<int>{c.bought});
-        EXPECT_EQ(vibrations(), std::vector<int>{3});
-        EXPECT_EQ(g.state().penize, 0);
-        EXPECT_FALSE(shows(c.object));
-        EXPECT_TRUE(carries(*c.kind));
+        buyOnceThereIsRoom(c.object, *c.kind, c.price, c.bought, fillInventory({c.kind}));
         EXPECT_TRUE(carries(objZbrojniPrukaz::type));  // the licence is shown, not handed over
-        closeMessages();
     }
 }
 

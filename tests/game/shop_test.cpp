@@ -318,23 +318,7 @@ TEST_F(ShopTest, TheLivingCashierSellsEachGoodForItsPriceAndAFullInventoryKeepsT
         clear();
 
         g.state().penize = c.price;
-        Kinds fillers = fillInventory({c.kind});
-        g.run(std::string("tap ") + c.object);
-        EXPECT_EQ(messages(), std::vector<int>{32});
-        EXPECT_EQ(vibrations(), std::vector<int>{21});
-        EXPECT_EQ(g.state().penize, c.price);
-        EXPECT_TRUE(shows(c.object));
-        closeMessages();
-        useUpAll(fillers);
-        clear();
-
-        g.run(std::string("tap ") + c.object);
-        EXPECT_EQ(messages(), std::vector<int>{c.bought});
-        EXPECT_EQ(vibrations(), std::vector<int>{3});
-        EXPECT_EQ(g.state().penize, 0);
-        EXPECT_FALSE(shows(c.object));
-        EXPECT_TRUE(carries(*c.kind));
-        closeMessages();
+        buyOnceThereIsRoom(c.object, *c.kind, c.price, c.bought, fillInventory({c.kind}));
         clear();
     }
 }

@@ -81,6 +81,27 @@ void StoryTest::useUpAll(const std::vector<const platform::ObjectType*>& kinds) 
     for (const auto* kind : kinds) inventory::useUp(g.runtime(), *kind);
 }
 
+void StoryTest::buyOnceThereIsRoom(const std::string& object, const platform::ObjectType& kind, long long price,
+                                   int bought, const std::vector<const platform::ObjectType*>& fillers) {
+    g.run("tap " + object);
+    EXPECT_EQ(messages(), std::vector<int>{32});
+    EXPECT_EQ(vibrations(), std::vector<int>{21});
+    EXPECT_EQ(g.state().penize, price);
+    EXPECT_TRUE(shows(object));
+    EXPECT_FALSE(carries(kind));
+    closeMessages();
+    useUpAll(fillers);
+    clear();
+
+    g.run("tap " + object);
+    EXPECT_EQ(messages(), std::vector<int>{bought});
+    EXPECT_EQ(vibrations(), std::vector<int>{3});
+    EXPECT_EQ(g.state().penize, 0);
+    EXPECT_FALSE(shows(object));
+    EXPECT_TRUE(carries(kind));
+    closeMessages();
+}
+
 std::vector<std::string> StoryTest::feedback() const {
     std::vector<std::string> out;
     for (const auto& line : g.transcript()) {

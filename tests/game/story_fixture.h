@@ -53,6 +53,11 @@ protected:
     // the kinds it put in.
     std::vector<const platform::ObjectType*> fillInventory(const std::vector<const platform::ObjectType*>& except);
     void useUpAll(const std::vector<const platform::ObjectType*>& kinds);
+    // Taps the good `object` for sale while the inventory is full, then once
+    // `fillers` are used up: the first tap keeps both the money (`price`, all
+    // the player has) and the good, the second sells it with message `bought`.
+    void buyOnceThereIsRoom(const std::string& object, const platform::ObjectType& kind, long long price, int bought,
+                            const std::vector<const platform::ObjectType*>& fillers);
     // The messages and vibrations since the transcript was cleared, in their
     // order, as "message N" and "vibrate E".
     std::vector<std::string> feedback() const;
