@@ -36,9 +36,7 @@ void Runtime::start(const std::string& firstScene) {
 void Runtime::prepareFirstFrame() {
     applyPendingChange();
     purgeDead();
-    if (!current_) return;
-    expectedEntry_ = entries_;
-    expectPictures(services_.canvas);
+    expectPicturesOfThisEntry(services_.canvas);
 }
 
 void Runtime::goTo(const std::string& scene) {
@@ -437,11 +435,15 @@ bool Runtime::backgroundCoversScreen() const {
     return bg.originX == 0 && bg.originY == 0 && bg.width >= kScreenWidth && bg.height >= kScreenHeight;
 }
 
+// Once for each entry into a scene.
+void Runtime::expectPicturesOfThisEntry(Canvas& canvas) {
+    if (!current_ || expectedEntry_ == entries_) return;
+    expectedEntry_ = entries_;
+    expectPictures(canvas);
+}
+
 void Runtime::draw(Canvas& canvas) {
-    if (current_ && expectedEntry_ != entries_) {
-        expectedEntry_ = entries_;
-        expectPictures(canvas);
-    }
+    expectPicturesOfThisEntry(canvas);
     snapshot(scratch_);
     drawn_.clear();
     if (current_ && !current_->def->background.empty()) drawn_.push_back({&sprite(current_->def->background), 0});

@@ -174,6 +174,7 @@ private:
     void snapshot(std::vector<Object*>& into) const;
     void addPicturesOf(const std::string& scene, std::vector<const Sprite*>& into);
     void expectPictures(Canvas& canvas);
+    void expectPicturesOfThisEntry(Canvas& canvas);
     bool backgroundCoversScreen() const;
 
     PlatformServices services_;
